@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+// Only the 26 ASCII letters are letters here; every other byte (umlauts and ß
+// among them) passes everything unchanged.
+constexpr bool IsCapital(char byte) { return byte >= 'A' && byte <= 'Z'; }
+constexpr bool IsSmallLetter(char byte) { return byte >= 'a' && byte <= 'z'; }
+constexpr char FoldedToUpper(char byte)
+{
+    return IsSmallLetter(byte) ? static_cast<char>(byte - ('a' - 'A')) : byte;
+}
+
+// Raises a-z to A-Z in place.
+void FoldToUpper(std::string &text);
+
+enum class CipherDirection { Encrypt, Decrypt };
+
+// The repeating-keyword shift over A-Z. Every character of the source takes
+// the next keyword letter in turn, capital or not, and the position runs on
+// from one line to the next; only capitals are moved, by their keyword
+// letter's distance from A, wrapping between Z and A.
+class KeywordCipher
+{
+public:
+    // keyword: one or more capitals A-Z, as "Enter" leaves the field.
+    KeywordCipher(std::string keyword, CipherDirection direction);
+
+    // Enciphers (or deciphers) one line in place and moves KeyIndex on by its length.
+    void ApplyToLine(std::string &line);
+
+    // The keyword position, from 1, that the next character will use.
+    std::size_t KeyIndex() const { return KeyIndex_; }
+
+private:
+    char Shifted(char letter, char key) const;
+
+    std::string keyword_;
+    CipherDirection direction_;
+    std::size_t KeyIndex_ = 1;
+};

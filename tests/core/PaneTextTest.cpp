@@ -1,0 +1,58 @@
+#include "core/PaneText.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::string AfterAdds(std::string text, const std::vector<std::string> &lines)
+{
+    for (const auto &line : lines)
+        AppendAsAdd(text, line);
+    return text;
+}
+
+struct AddCase
+{
+    std::string before;
+    std::vector<std::string> added;
+    std::string after;
+};
+
+class AppendAsAddTest : public testing::TestWithParam<AddCase>
+{
+};
+
+TEST_P(AppendAsAddTest, AppendsAsTheLastDisplayLineRequires)
+{
+    EXPECT_EQ(AfterAdds(GetParam().before, GetParam().added), GetParam().after);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AppendAsAddTest,
+    testing::Values(AddCase{"", {""}, "\r\n"},
+                    AddCase{"", {"", ""}, "\r\n\r\n"},
+                    AddCase{"", {"ab", "cd"}, "ab\r\ncd\r\n"},
+                    AddCase{"abc", {"x"}, "abc\r\nx"},                  // typed without Enter
+                    AddCase{"abc\r\n", {"x"}, "abc\r\nx\r\n"},          // typed with Enter
+                    AddCase{"", {"ab\0cd"s}, "ab"},                     // the break after NUL is lost
+                    AddCase{"", {"ab\0cd"s, "ef"}, "ab\r\nef"},
+                    AddCase{"", {"\0x"s}, ""},                          // adds nothing at all
+                    AddCase{"", {"a\r", "b"}, "a\r\r\nb\r\n"},          // a lone CR stays a character
+                    AddCase{"", {"a\nb"}, "a\nb\r\n"}));
+
+TEST(EndsWithEmptyLine, OnlyEmptyTextOrAFinalBreak)
+{
+    EXPECT_TRUE(EndsWithEmptyLine(""));
+    EXPECT_TRUE(EndsWithEmptyLine("a\r\n"));
+    EXPECT_TRUE(EndsWithEmptyLine("a\r\r\n"));
+    EXPECT_FALSE(EndsWithEmptyLine("a"));
+    EXPECT_FALSE(EndsWithEmptyLine("a\r"));
+    EXPECT_FALSE(EndsWithEmptyLine("a\n"));
+    EXPECT_FALSE(EndsWithEmptyLine("\n"));
+}
+
+} // namespace
