@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/Exception.h"
+
+#include <string>
+
+// The codes that a failing file step reports. The system's failures use the
+// Windows error numbers that users of this program know from the original
+// platform (see InOutCodeFromErrno); 103 to 105 are a LineFile's own misuse
+// codes.
+namespace InOutCode
+{
+constexpr int FileNotFound = 2;
+constexpr int PathNotFound = 3;
+constexpr int TooManyOpenFiles = 4;
+constexpr int AccessDenied = 5;
+constexpr int InvalidHandle = 6;
+constexpr int NotEnoughMemory = 8;
+constexpr int WriteFault = 29;
+constexpr int GeneralFailure = 31;
+constexpr int SharingViolation = 32;
+constexpr int FileExists = 80;
+constexpr int InvalidParameter = 87;
+constexpr int ReadPastEnd = 100;
+constexpr int NoSpaceLeft = 101;
+constexpr int FileNotOpen = 103;
+constexpr int NotOpenForInput = 104;
+constexpr int NotOpenForOutput = 105;
+constexpr int InvalidNumericInput = 106;
+constexpr int DiskFull = 112;
+constexpr int FileTooLarge = 223;
+constexpr int PipeClosing = 232;
+constexpr int DeviceError = 1117;
+} // namespace InOutCode
+
+// The German text for a code, as the error box shows it.
+std::string InOutErrorMessage(int code);
+
+// A failed file step: the message for its code, and the code itself.
+class EInOutError : public Exception
+{
+public:
+    explicit EInOutError(int code);
+
+    int Code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+// The pending I/O code of the calling thread, 0 when nothing failed. A failing
+// call records its code; a later failure in the same step overwrites it.
+void RecordInOutFailure(int code);
+int PendingInOutCode();
+
+// The examination that ends every file step: takes the pending code, resets
+// it to 0 and, if it was not 0, throws the EInOutError for it.
+void RaisePendingInOutError();

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/textfile/FileSystem.h"
+#include "core/textfile/InOutError.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// A text file read or written line by line through a 128-byte buffer.
+//
+// Written, every line is its bytes and then CR LF; zero lines make an empty
+// file. Read, a line ends at CR LF or at a lone CR, a lone LF is an ordinary
+// character, Ctrl-Z (26) ends the data and is never consumed, the end of the
+// file ends the last line, and every other byte, NUL and TAB included, passes
+// unchanged. Lines are raw bytes of any length.
+//
+// Every operation is one step: when something failed during it, the file is
+// closed (an unfinished save is dropped and the file saved over stays as it
+// was), the variable is Closed and EInOutError is thrown with the code.
+//
+// Opens share like this: a reader lets others read, a writer lets nobody else
+// in, and either fails with code 32 when it would break another's terms. The
+// locks hold between processes.
+//
+// A regular file is saved through a temporary file in its folder that takes
+// its place at CloseFile, with the old file's permission bits, owner and
+// group, through a symbolic link onto the file it names. It is written in
+// place instead when the folder takes no new file, when the file has other
+// hard links, or when the owner or group cannot be carried over. Devices and
+// pipes are always written in place; a character device gets every line at
+// once.
+class LineFile
+{
+public:
+    enum class State { Closed, Reading, Writing };
+
+    static constexpr std::size_t BufferSize = 128;
+
+    LineFile();
+    // Runs on the given system calls; the system must outlive the file.
+    explicit LineFile(FileSystem &system);
+    ~LineFile();
+
+    LineFile(const LineFile &) = delete;
+    LineFile &operator=(const LineFile &) = delete;
+
+    // Sets the name, handed to the system unchanged, and makes the variable
+    // Closed. Never fails; a file still open is dropped as after a failure.
+    void AssignName(std::string name);
+
+    // Opens the named file, which must exist; state Reading. A file still
+    // open is dropped first, as by AssignName.
+    void OpenForReading();
+    // Opens the named file for writing, created if missing; state Writing.
+    // Whatever the file held is replaced at CloseFile. A file still open is
+    // dropped first, as by AssignName.
+    void OpenForWriting();
+
+    // The next line without its line end, which is consumed; "" at the end
+    // of the data.
+    std::string ReadLine();
+    // True when a Ctrl-Z or the end of the file comes next; consumes nothing.
+    bool AtEnd();
+
+    // Appends the bytes of the line and CR LF.
+    void WriteLine(std::string_view line);
+
+    // Writes out what waits in the buffer and closes; state Closed. A save
+    // takes effect here.
+    void CloseFile();
+
+    State GetState() const { return state_; }
+    const std::string &Name() const { return name_; }
+
+private:
+    // What the public steps do, without the examination that ends them.
+    void StartReading();
+    void StartWriting();
+    std::string NextLine();
+    bool NextIsEnd();
+    void AppendLine(std::string_view line);
+    void Finish();
+
+    void EndStep();
+    void Fail(int code);
+    void Abandon();
+    void Reset();
+
+    int OpenFailureCode(int error) const;
+    int OpenTargetForWriting();
+    enum class Replacement { Started, InPlace, Failed };
+    Replacement StartReplacement(const struct stat &target);
+
+    bool Refill();
+    int PeekByte();
+    void Put(const char *data, std::size_t size);
+    void WriteOut();
+
+    FileSystem &system_;
+    std::string name_;
+    State state_ = State::Closed;
+
+    int fd_ = -1;               // the file read or written
+    int lockedTargetFd_ = -1;   // while saving through a temporary file: the target, open for its lock
+    std::string tempPath_;      // that temporary file
+    std::string targetPath_;    // where it goes when the save is complete
+    bool createdTarget_ = false; // the open created the target: a failed save removes it again
+    bool syncAtClose_ = false;   // a regular file: late write errors show up at fsync
+    bool writeOutPerLine_ = false;
+    bool endReached_ = false;
+
+    std::array<char, BufferSize> buffer_{};
+    std::size_t position_ = 0; // next byte to read, or bytes waiting to be written
+    std::size_t fill_ = 0;     // valid bytes when reading
+};

@@ -1,0 +1,254 @@
+// The bytes a LineFile writes and the lines it reads from them.
+#include "TextFileTestSupport.h"
+
+#include "core/textfile/LineFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace
+{
+using Call = FaultyFileSystem::Call;
+
+std::vector<std::string> Lines(std::initializer_list<std::string> lines)
+{
+    return lines;
+}
+
+class LineFileFormatTest : public ::testing::Test
+{
+protected:
+    void Save(const std::string &path, const std::vector<std::string> &lines)
+    {
+        LineFile file;
+        file.AssignName(path);
+        file.OpenForWriting();
+        for (const std::string &line : lines)
+            file.WriteLine(line);
+        file.CloseFile();
+    }
+
+    // Reads as the load command does: a line, then the end test, and AtEnd
+    // asked twice each time to show that it consumes nothing.
+    std::vector<std::string> Load(const std::string &bytes)
+    {
+        const std::string path = folder / "in.txt";
+        WriteBytes(path, bytes);
+        LineFile file;
+        file.AssignName(path);
+        file.OpenForReading();
+        std::vector<std::string> lines;
+        do
+            lines.push_back(file.ReadLine());
+        while (!file.AtEnd() && !file.AtEnd());
+        // The end stays where it is: nothing more comes, however often one asks.
+        EXPECT_TRUE(file.AtEnd());
+        EXPECT_EQ(file.ReadLine(), "");
+        EXPECT_TRUE(file.AtEnd());
+        file.CloseFile();
+        EXPECT_EQ(file.GetState(), LineFile::State::Closed);
+        return lines;
+    }
+
+    TempFolder folder;
+};
+
+struct WriteCase {
+    const char *what;
+    std::vector<std::string> lines;
+    std::string bytes;
+};
+
+class WriteFormatTest : public LineFileFormatTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteFormatTest, WritesEachLineThenCrLf)
+{
+    const std::string path = folder / "out.txt";
+    Save(path, GetParam().lines);
+    EXPECT_EQ(ReadBytes(path), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, WriteFormatTest,
+    ::testing::Values(WriteCase{"AB then an empty line", Lines({"AB", ""}), "\x41\x42\x0D\x0A\x0D\x0A"},
+                      WriteCase{"no lines", {}, ""},
+                      WriteCase{"one empty line", Lines({""}), "\r\n"},
+                      WriteCase{"bytes as they stand", Lines({"a\0b\tc\xE4\xDF"s, "x\ry\nz\x1Aw"}),
+                                "a\0b\tc\xE4\xDF\r\nx\ry\nz\x1Aw\r\n"s},
+                      WriteCase{"lines across the buffer", Lines({std::string(127, 'a'), std::string(300, 'b')}),
+                                std::string(127, 'a') + "\r\n" + std::string(300, 'b') + "\r\n"}),
+    [](const auto &info) {
+        std::string name;
+        for (const char c : std::string(info.param.what))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+TEST_F(LineFileFormatTest, ZeroLinesOverAnExistingFileLeaveItEmpty)
+{
+    const std::string path = folder / "old.txt";
+    WriteBytes(path, "old content\r\n");
+    Save(path, {});
+    EXPECT_EQ(ReadBytes(path), "");
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"old.txt"});
+}
+
+TEST_F(LineFileFormatTest, AFileIsCreatedWhenMissing)
+{
+    const std::string path = folder / "new.txt";
+    Save(path, Lines({"abc"}));
+    EXPECT_EQ(ReadBytes(path), "abc\r\n");
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"new.txt"});
+}
+
+struct ReadCase {
+    const char *what;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+class ReadRulesTest : public LineFileFormatTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadRulesTest, SplitsIntoLines)
+{
+    EXPECT_EQ(Load(GetParam().bytes), GetParam().lines);
+}
+
+const std::string Block127(127, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ReadRulesTest,
+    ::testing::Values(
+        ReadCase{"CR LF between lines, none at the end", "AB\r\nCD", Lines({"AB", "CD"})},
+        ReadCase{"CR LF at the end", "AB\r\n", Lines({"AB"})},
+        ReadCase{"lone CR", "AB\rCD", Lines({"AB", "CD"})},
+        ReadCase{"lone CR at the end", "AB\r", Lines({"AB"})},
+        ReadCase{"CR CR LF", "AB\r\r\nCD", Lines({"AB", "", "CD"})},
+        ReadCase{"LF CR is LF then a line end", "AB\n\rCD", Lines({"AB\n", "CD"})},
+        ReadCase{"LF inside lines", "AB\nCD\n", Lines({"AB\nCD\n"})},
+        ReadCase{"Ctrl-Z ends the data", "AB\x1A" "CD\r\n", Lines({"AB"})},
+        ReadCase{"Ctrl-Z after a CR", "AB\r\x1A\r\nCD", Lines({"AB"})},
+        ReadCase{"Ctrl-Z after CR LF", "AB\r\n\x1A" "CD", Lines({"AB"})},
+        ReadCase{"empty file", "", Lines({""})},
+        ReadCase{"Ctrl-Z first", "\x1A" "AB\r\n", Lines({""})},
+        ReadCase{"only CR LF", "\r\n", Lines({""})},
+        ReadCase{"two empty lines", "\r\n\r\n", Lines({"", ""})},
+        ReadCase{"NUL, TAB and high bytes pass", "a\0\tb\xE4\xFF\r\n\0"s, Lines({"a\0\tb\xE4\xFF"s, "\0"s})},
+        ReadCase{"CR last in a buffer, LF first in the next", Block127 + "\r\nCD", Lines({Block127, "CD"})},
+        ReadCase{"lone CR last in a buffer", Block127 + "\rCD", Lines({Block127, "CD"})},
+        ReadCase{"Ctrl-Z first in the second buffer", Block127 + "y\x1A" "CD", Lines({Block127 + "y"})},
+        ReadCase{"Ctrl-Z first in the second buffer, after CR", Block127 + "\r\x1A" "CD", Lines({Block127})},
+        ReadCase{"exactly one buffer", Block127 + "\r", Lines({Block127})}),
+    [](const auto &info) { return "case" + std::to_string(info.index); });
+
+TEST_F(LineFileFormatTest, ReadsLinesOfManyBuffersWhole)
+{
+    std::string longLine;
+    for (int i = 0; i < 20000; ++i) {
+        const char byte = static_cast<char>(i % 251);
+        longLine += byte == '\r' || byte == '\x1A' ? '.' : byte;
+    }
+    EXPECT_EQ(Load(longLine + "\r\nshort\r\n" + longLine), Lines({longLine, "short", longLine}));
+
+    const std::string path = folder / "long.txt";
+    Save(path, Lines({longLine, longLine}));
+    EXPECT_EQ(ReadBytes(path), longLine + "\r\n" + longLine + "\r\n");
+}
+
+// 3 lines of 98 bytes: 300 bytes with their line ends.
+TEST_F(LineFileFormatTest, WritesWholeBuffersAndTheRestAtClose)
+{
+    FaultyFileSystem system;
+    const std::string path = folder / "out.txt";
+    LineFile file(system);
+    file.AssignName(path);
+    file.OpenForWriting();
+    for (char c : {'a', 'b', 'c'})
+        file.WriteLine(std::string(98, c));
+    EXPECT_EQ(system.WriteSizes(), (std::vector<std::size_t>{128, 128}));
+    // Until the close, only whole buffers have left.
+    EXPECT_EQ(ReadBytes(path), "");
+    file.CloseFile();
+    EXPECT_EQ(system.WriteSizes(), (std::vector<std::size_t>{128, 128, 44}));
+    EXPECT_EQ(ReadBytes(path).size(), 300u);
+}
+
+TEST_F(LineFileFormatTest, ReadsInBuffersAndStopsAskingAtTheEnd)
+{
+    struct Case {
+        std::size_t size;
+        std::vector<std::size_t> reads; // the bytes each read call brought
+    };
+    for (const Case &c : {Case{300, {128, 128, 44, 0}}, Case{256, {128, 128, 0}}, Case{0, {0}}}) {
+        SCOPED_TRACE(c.size);
+        const std::string path = folder / "in.txt";
+        WriteBytes(path, std::string(c.size, 'x'));
+
+        FaultyFileSystem system;
+        LineFile file(system);
+        file.AssignName(path);
+        file.OpenForReading();
+        EXPECT_EQ(file.ReadLine().size(), c.size);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(file.AtEnd());
+            EXPECT_EQ(file.ReadLine(), "");
+        }
+        file.CloseFile();
+        EXPECT_EQ(system.Count(Call::Read), static_cast<int>(c.reads.size()));
+        EXPECT_EQ(system.ReadSizes(), std::vector<std::size_t>(c.reads.size(), LineFile::BufferSize));
+    }
+}
+
+TEST_F(LineFileFormatTest, ReadsNoFurtherThanTheCtrlZ)
+{
+    // The Ctrl-Z stands in the second buffer; the third is never asked for.
+    WriteBytes(folder / "in.txt", std::string(200, 'x') + "\x1A" + std::string(200, 'y'));
+    FaultyFileSystem system;
+    LineFile file(system);
+    file.AssignName(folder / "in.txt");
+    file.OpenForReading();
+    EXPECT_EQ(file.ReadLine(), std::string(200, 'x'));
+    EXPECT_TRUE(file.AtEnd());
+    EXPECT_EQ(file.ReadLine(), "");
+    file.CloseFile();
+    EXPECT_EQ(system.Count(Call::Read), 2);
+}
+
+TEST_F(LineFileFormatTest, ACharacterDeviceGetsEveryLineAtOnce)
+{
+    FaultyFileSystem system;
+    LineFile file(system);
+    file.AssignName("/dev/null");
+    file.OpenForWriting();
+    file.WriteLine("one");
+    file.WriteLine(std::string(200, 'x'));
+    file.WriteLine("");
+    EXPECT_EQ(system.WriteSizes(), (std::vector<std::size_t>{5, 128, 74, 2}));
+    file.CloseFile();
+    EXPECT_EQ(system.Count(Call::Write), 4);
+}
+
+TEST_F(LineFileFormatTest, AssignNameMakesTheVariableClosed)
+{
+    WriteBytes(folder / "a.txt", "first\r\n");
+    WriteBytes(folder / "b.txt", "second\r\n");
+    LineFile file;
+    file.AssignName(folder / "a.txt");
+    file.OpenForReading();
+    file.AssignName(folder / "b.txt");
+    EXPECT_EQ(file.GetState(), LineFile::State::Closed);
+    EXPECT_EQ(file.Name(), folder / "b.txt");
+    file.OpenForReading();
+    EXPECT_EQ(file.ReadLine(), "second");
+    file.CloseFile();
+
+    // The file that was open is free again.
+    LineFile writer;
+    writer.AssignName(folder / "a.txt");
+    EXPECT_EQ(Outcome([&] { writer.OpenForWriting(); }), "ok");
+}
+} // namespace

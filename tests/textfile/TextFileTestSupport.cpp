@@ -1,0 +1,221 @@
+#include "TextFileTestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TempFolder::TempFolder()
+{
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/linefile-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed for " + pattern);
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    // Tests take write permission away from folders; give it back so that
+    // everything can go, also for a user other than root.
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+std::string ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<std::string> FolderEntries(const std::string &path)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct stat StatusOf(const std::string &path)
+{
+    struct stat status = {};
+    if (::lstat(path.c_str(), &status) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return status;
+}
+
+std::string Outcome(const EInOutError &error)
+{
+    return std::to_string(error.Code()) + " " + error.Message();
+}
+
+std::string Outcome(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const EInOutError &error) {
+        return Outcome(error);
+    }
+    return "ok";
+}
+
+std::string InChild(const std::function<std::string()> &body)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string result;
+        try {
+            result = body();
+        } catch (const std::exception &error) {
+            result = std::string("child threw: ") + error.what();
+        } catch (...) {
+            result = "child threw";
+        }
+        const char *data = result.data();
+        std::size_t left = result.size();
+        while (left > 0) {
+            const ssize_t written = ::write(pipeEnds[1], data, left);
+            if (written <= 0)
+                break;
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string result;
+    char chunk[256];
+    ssize_t got;
+    while ((got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0)
+        result.append(chunk, static_cast<std::size_t>(got));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        result += " (child ended with status " + std::to_string(status) + ")";
+    return result;
+}
+
+bool BecomeNobodyIfRoot()
+{
+    if (::geteuid() != 0)
+        return true;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::geteuid() == 65534;
+}
+
+void FaultyFileSystem::FailOn(Call call, int nth, int error)
+{
+    failures_[{call, Count(call) + nth}] = error;
+}
+
+void FaultyFileSystem::ShortenWrite(int nth)
+{
+    shortWrite_ = Count(Call::Write) + nth;
+}
+
+int FaultyFileSystem::Count(Call call) const
+{
+    const auto found = counts_.find(call);
+    return found == counts_.end() ? 0 : found->second;
+}
+
+int FaultyFileSystem::Next(Call call)
+{
+    const int number = ++counts_[call];
+    const auto found = failures_.find({call, number});
+    return found == failures_.end() ? 0 : found->second;
+}
+
+int FaultyFileSystem::Open(const std::string &path, int flags, mode_t mode)
+{
+    if (const int error = Next(Call::Open))
+        return -error;
+    return PosixFileSystem::Open(path, flags, mode);
+}
+
+long FaultyFileSystem::Read(int fd, char *buffer, std::size_t size)
+{
+    readSizes_.push_back(size);
+    if (const int error = Next(Call::Read))
+        return -error;
+    return PosixFileSystem::Read(fd, buffer, size);
+}
+
+long FaultyFileSystem::Write(int fd, const char *data, std::size_t size)
+{
+    writeSizes_.push_back(size);
+    if (const int error = Next(Call::Write))
+        return -error;
+    if (shortWrite_ == Count(Call::Write))
+        return PosixFileSystem::Write(fd, data, size / 2);
+    return PosixFileSystem::Write(fd, data, size);
+}
+
+int FaultyFileSystem::Close(int fd)
+{
+    const int error = Next(Call::Close);
+    // As on Linux, the descriptor is gone even when close reports an error.
+    const int result = PosixFileSystem::Close(fd);
+    return error != 0 ? -error : result;
+}
+
+int FaultyFileSystem::FileStatus(int fd, struct stat &status)
+{
+    const int result = PosixFileSystem::FileStatus(fd, status);
+    if (result == 0 && pretendedType_)
+        status.st_mode = (status.st_mode & ~S_IFMT) | *pretendedType_;
+    return result;
+}
+
+int FaultyFileSystem::Sync(int fd)
+{
+    if (const int error = Next(Call::Sync))
+        return -error;
+    return PosixFileSystem::Sync(fd);
+}
+
+int FaultyFileSystem::ChangeOwner(int fd, uid_t owner, gid_t group)
+{
+    if (const int error = Next(Call::ChangeOwner))
+        return -error;
+    return PosixFileSystem::ChangeOwner(fd, owner, group);
+}
+
+int FaultyFileSystem::Rename(const std::string &from, const std::string &to)
+{
+    if (const int error = Next(Call::Rename))
+        return -error;
+    return PosixFileSystem::Rename(from, to);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/textfile/FileSystem.h"
+#include "core/textfile/InOutError.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+// A fresh folder for one test, removed with everything in it.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+
+    const std::string &Path() const { return path_; }
+    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadBytes(const std::string &path);
+void WriteBytes(const std::string &path, const std::string &bytes);
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> FolderEntries(const std::string &path);
+struct stat StatusOf(const std::string &path);
+
+// "ok", or the code and message of the EInOutError that the step threw.
+std::string Outcome(const std::function<void()> &step);
+std::string Outcome(const EInOutError &error);
+
+// Runs body in a forked child and returns the text it gave back, so that
+// what the child changes (limits, user) stays there. A child that dies or
+// throws something else shows up in the text.
+std::string InChild(const std::function<std::string()> &body);
+
+// In a child run as root: becomes nobody (65534). Returns false if that failed.
+bool BecomeNobodyIfRoot();
+
+// The real calls, counted by kind, with failures planned for chosen calls.
+class FaultyFileSystem : public PosixFileSystem
+{
+public:
+    enum class Call { Open, Read, Write, Close, Sync, ChangeOwner, Rename };
+
+    // The nth call of that kind from now on (1 = the next) fails with error.
+    void FailOn(Call call, int nth, int error);
+    // The nth write from now on writes only half its bytes and reports that.
+    void ShortenWrite(int nth);
+    // FileStatus reports this file type (S_IFBLK, ...) for everything opened.
+    void PretendFileType(mode_t type) { pretendedType_ = type; }
+
+    int Count(Call call) const;
+    const std::vector<std::size_t> &ReadSizes() const { return readSizes_; }
+    const std::vector<std::size_t> &WriteSizes() const { return writeSizes_; }
+
+    int Open(const std::string &path, int flags, mode_t mode) override;
+    long Read(int fd, char *buffer, std::size_t size) override;
+    long Write(int fd, const char *data, std::size_t size) override;
+    int Close(int fd) override;
+    int FileStatus(int fd, struct stat &status) override;
+    int Sync(int fd) override;
+    int ChangeOwner(int fd, uid_t owner, gid_t group) override;
+    int Rename(const std::string &from, const std::string &to) override;
+
+private:
+    // Counts the call; the planned error for it, or 0.
+    int Next(Call call);
+
+    std::map<Call, int> counts_;
+    std::map<std::pair<Call, int>, int> failures_;
+    std::optional<int> shortWrite_;
+    std::optional<mode_t> pretendedType_;
+    std::vector<std::size_t> readSizes_;
+    std::vector<std::size_t> writeSizes_;
+};
