@@ -11,16 +11,20 @@ bool EndsWithEmptyLine(std::string_view paneText)
             && paneText.substr(paneText.size() - kLineBreak.size()) == kLineBreak);
 }
 
-void AppendAsAdd(std::string &paneText, std::string_view line)
+void AddedText::Add(std::string_view line)
 {
-    const std::size_t start = paneText.size();
-    if (EndsWithEmptyLine(paneText)) {
-        paneText += line;
-        paneText += kLineBreak;
+    const std::size_t start = text_.size();
+    if (lastLineEmpty_) {
+        text_ += line;
+        text_ += kLineBreak;
     } else {
-        paneText += kLineBreak;
-        paneText += line;
+        text_ += kLineBreak;
+        text_ += line;
     }
-    if (const auto nul = paneText.find('\0', start); nul != std::string::npos)
-        paneText.resize(nul);
+    if (const auto nul = text_.find('\0', start); nul != std::string::npos)
+        text_.resize(nul);
+    // A single inserted character cannot complete a line break on its own: its
+    // predecessor ended a break or a non-empty line, never a lone CR before an LF.
+    if (text_.size() > start)
+        lastLineEmpty_ = EndsWithEmptyLine(text_);
 }

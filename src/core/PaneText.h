@@ -9,7 +9,20 @@
 // with a line break.
 bool EndsWithEmptyLine(std::string_view paneText);
 
-// Appends line as a paragraph of its own, exactly as the pane's Add does:
-// line then CR LF when the last display line is empty, otherwise CR LF then
-// line. What is inserted ends before its first NUL, as a pane cannot hold one.
-void AppendAsAdd(std::string &paneText, std::string_view line);
+// The text that a run of the pane's Add calls appends at the end of a pane.
+// Each line becomes a paragraph of its own: the line then CR LF when the last
+// display line is empty, otherwise CR LF then the line. What one call inserts
+// ends before its first NUL, as a pane cannot hold one.
+class AddedText
+{
+public:
+    explicit AddedText(bool lastLineEmpty) : lastLineEmpty_(lastLineEmpty) {}
+
+    void Add(std::string_view line);
+
+    const std::string &Text() const { return text_; }
+
+private:
+    std::string text_;
+    bool lastLineEmpty_;
+};

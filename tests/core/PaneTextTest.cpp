@@ -6,11 +6,12 @@
 
 namespace {
 
-std::string AfterAdds(std::string text, const std::vector<std::string> &lines)
+std::string AfterAdds(const std::string &text, const std::vector<std::string> &lines)
 {
+    AddedText added(EndsWithEmptyLine(text));
     for (const auto &line : lines)
-        AppendAsAdd(text, line);
-    return text;
+        added.Add(line);
+    return text + added.Text();
 }
 
 struct AddCase
@@ -20,11 +21,11 @@ struct AddCase
     std::string after;
 };
 
-class AppendAsAddTest : public testing::TestWithParam<AddCase>
+class AddedTextTest : public testing::TestWithParam<AddCase>
 {
 };
 
-TEST_P(AppendAsAddTest, AppendsAsTheLastDisplayLineRequires)
+TEST_P(AddedTextTest, AppendsAsTheLastDisplayLineRequires)
 {
     EXPECT_EQ(AfterAdds(GetParam().before, GetParam().added), GetParam().after);
 }
@@ -32,7 +33,7 @@ TEST_P(AppendAsAddTest, AppendsAsTheLastDisplayLineRequires)
 using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, AppendAsAddTest,
+    Texts, AddedTextTest,
     testing::Values(AddCase{"", {""}, "\r\n"},
                     AddCase{"", {"", ""}, "\r\n\r\n"},
                     AddCase{"", {"ab", "cd"}, "ab\r\ncd\r\n"},
@@ -42,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                     AddCase{"", {"ab\0cd"s, "ef"}, "ab\r\nef"},
                     AddCase{"", {"\0x"s}, ""},                          // adds nothing at all
                     AddCase{"", {"a\r", "b"}, "a\r\r\nb\r\n"},          // a lone CR stays a character
-                    AddCase{"", {"a\nb"}, "a\nb\r\n"}));
+                    AddCase{"", {"a\nb"}, "a\nb\r\n"},
+                    AddCase{"", {"ab\r\n\0x"s, "c"}, "ab\r\nc\r\n"},     // the cut left a final break
+                    AddCase{"abc", {"\0"s, "d"}, "abc\r\nd\r\n"},         // only the break went in
+                    AddCase{"", {"\n\0"s, "d"}, "\n\r\nd"}));
 
 TEST(EndsWithEmptyLine, OnlyEmptyTextOrAFinalBreak)
 {

@@ -1,0 +1,87 @@
+#include "platform/TApplication.h"
+
+#include "core/ApplicationTitle.h"
+#include "core/ErrorBoxText.h"
+#include "core/Exception.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTranslator>
+#include <QWidget>
+
+#include <new>
+
+TApplication *Application = nullptr;
+
+namespace {
+
+// The window font's name in the form description; it names a font that Linux
+// lacks, so it stands for a free sans font of the same build.
+constexpr auto kDesignFont = "MS Sans Serif";
+const QStringList kDesignFontStandIns = {"Liberation Sans", "Arial", "DejaVu Sans"};
+
+constexpr auto kOutOfMemory = "Zu wenig Arbeitsspeicher";
+constexpr auto kUnknownFailure = "Unbekannter Fehler";
+
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv)
+    : qt_(argc, argv),
+      germanCatalogue_(std::make_unique<QTranslator>()),
+      title_(ApplicationTitle(QCoreApplication::applicationFilePath().toStdString()))
+{
+    Application = this;
+    // Standard buttons and the file dialogs speak German whatever the locale.
+    if (germanCatalogue_->load(QLocale(QLocale::German, QLocale::Germany), "qtbase", "_",
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(germanCatalogue_.get());
+    QFont::insertSubstitutions(kDesignFont, kDesignFontStandIns);
+    QApplication::setWindowIcon(QIcon(":/icons/MAINICON.png"));
+}
+
+TApplication::~TApplication()
+{
+    Application = nullptr;
+}
+
+int TApplication::Run()
+{
+    return QApplication::exec();
+}
+
+void TApplication::HandleEvent(const std::function<void()> &handler) noexcept
+{
+    try {
+        try {
+            handler();
+        } catch (const Exception &failure) {
+            ShowException(failure.Message());
+        } catch (const std::bad_alloc &) {
+            ShowException(kOutOfMemory);
+        } catch (const std::exception &failure) {
+            ShowException(failure.what());
+        } catch (...) {
+            ShowException(kUnknownFailure);
+        }
+    } catch (...) {
+        // Not even the box could be shown (no memory left): the program goes on.
+    }
+}
+
+void TApplication::ShowException(const std::string &message)
+{
+    if (QWidget *grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+
+    QPointer<QWidget> wasActive = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
+                    QString::fromStdString(ErrorBoxText(message)), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    if (wasActive)
+        wasActive->activateWindow();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
+#include <string>
+
+// The object that raised an event, handed to its handler.
+using TObject = QObject;
+using TNotifyEvent = std::function<void(TObject *Sender)>;
+
+// A push button that raises OnClick when clicked with the mouse, or when it
+// has the focus and Space or Return is pressed. A disabled button raises nothing.
+class TButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit TButton(QWidget *parent = nullptr);
+
+    TNotifyEvent OnClick;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// A single-line field of 8-bit text. OnChange follows every change of its
+// text, typed or assigned.
+class TEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget *parent = nullptr);
+
+    std::string Text() const;
+    // Changes the text and raises OnChange once, before returning, unless the
+    // new text equals the old one byte for byte: then nothing happens.
+    void SetText(const std::string &text);
+
+    TNotifyEvent OnChange;
+};
+
+class TLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+};
+
+// Raises an event through the application's error handling.
+void RaiseEvent(const TNotifyEvent &event, TObject *sender);
+
+// Binds a form's handler to a control's event.
+template <class Form>
+TNotifyEvent Event(Form *form, void (Form::*handler)(TObject *))
+{
+    return [form, handler](TObject *sender) { (form->*handler)(sender); };
+}

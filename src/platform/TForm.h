@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QScrollArea>
+
+// A top-level window whose controls keep their designed places and sizes.
+// When its client area is smaller than the controls, scroll bars reach them.
+class TForm : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit TForm(QWidget *parent = nullptr);
+
+    // Closes the window; closing the main window ends the program.
+    void Close() { close(); }
+
+protected:
+    // Where the form description builds the controls.
+    QWidget *ClientArea() const { return client_; }
+
+    // Applies what the form description set on the client area: the caption,
+    // the place and outer size, the fonts, the scaling of every control to
+    // the font, the reach of the scroll bars and the first focus.
+    void ReadFormDescription();
+
+private:
+    void ApplyFontHeight(QWidget *widget);
+    void ScaleControls(int textHeight);
+
+    QWidget *client_;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include <string>
+#include <vector>
+
+class TMemo;
+
+// The lines of a pane as the pane shows them: a paragraph wider than the pane
+// is several display lines, and every index counts display lines from 0.
+class TMemoLines
+{
+public:
+    explicit TMemoLines(TMemo &memo) : memo_(memo) {}
+
+    // The number of display lines, not counting an empty last one.
+    int Count() const;
+    // The characters of display line index, without a line break; "" past the end.
+    std::string Get(int index) const;
+    // Replaces the characters of display line index with text, which then
+    // wraps anew; nothing happens past the last display line.
+    void Put(int index, const std::string &text);
+    // Appends text as a paragraph of its own and returns the Count before.
+    int Add(const std::string &text);
+
+    // Whole-pane forms of the loops that commands run over a pane, in one
+    // pass and with one relayout; each gives exactly the loop's result.
+    // Get(i) for every i below Count().
+    std::vector<std::string> GetAll() const;
+    // Add(line) for every line in turn.
+    void AddAll(const std::vector<std::string> &lines);
+    // Put(i, Get(i) with every byte mapped) for every display line, the lines
+    // that the new wrap points bring about included. byteMap never gives NUL.
+    void PutAllMapped(char (*byteMap)(char));
+
+private:
+    TMemo &memo_;
+};
+
+// A multi-line pane of 8-bit text that wraps at its width, with no scroll
+// bars; Tab moves the focus on.
+class TMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget *parent = nullptr);
+
+    TMemoLines Lines{*this};
+
+    // Empties the pane and its undo history.
+    void Clear();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class TMemoLines;
+
+    // Lays out every paragraph whose wrap points are not known, so that the
+    // document's line numbers are the display lines.
+    void EnsureLaidOut() const;
+    void MarkChanged(int from, int charsRemoved, int charsAdded);
+    void MarkAllChanged();
+    bool LastLineEmpty() const;
+    // A cursor that selects display line index, or a null cursor past the end.
+    QTextCursor LineCursor(int index) const;
+    // Inserts bytes at the end, not undoably, and leaves the caret after them.
+    void AppendBytes(const std::string &bytes);
+    // Puts the caret where the last Put of a pass over every line leaves it.
+    void PlaceCaretAfterLastLine();
+
+    // The span of the document, in character positions, whose paragraphs may
+    // have lost their layout; empty when dirtyFrom_ > dirtyTo_.
+    mutable int dirtyFrom_ = 0;
+    mutable int dirtyTo_ = 0;
+};

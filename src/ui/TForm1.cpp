@@ -1,0 +1,20 @@
+#include "ui/TForm1.h"
+
+TForm1::TForm1(QWidget *parent) : TForm(parent)
+{
+    setupUi(ClientArea());
+    ReadFormDescription();
+
+    // The event table.
+    Edit1->OnChange = Event(this, &TForm1::Edit1Change);
+    Button3->OnClick = Event(this, &TForm1::Button3Click);
+    Button4->OnClick = Event(this, &TForm1::Button4Click);
+    Button7->OnClick = Event(this, &TForm1::Button7Click);
+    Button8->OnClick = Event(this, &TForm1::Button8Click);
+}
+
+// "Ende"
+void TForm1::Button7Click(TObject *)
+{
+    Close();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/Cipher.h"
+#include "platform/TControls.h"
+#include "platform/TForm.h"
+#include "platform/TMemo.h"
+#include "ui_TForm1.h"
+
+// The main window. Its controls come from the form description; its event
+// handlers are all the commands of the program.
+class TForm1 : public TForm, public Ui::TForm1
+{
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+
+    void Button3Click(TObject *Sender);
+    void Button4Click(TObject *Sender);
+    void Button7Click(TObject *Sender);
+    void Button8Click(TObject *Sender);
+    void Edit1Change(TObject *Sender);
+
+private:
+    void UpperCaseMemo(TMemo *Memo);
+    void CipherCommand(TMemo *Source, TMemo *Target, CipherDirection Direction);
+};
