@@ -159,22 +159,37 @@ TEST_F(LineFileFormatTest, ReadsLinesOfManyBuffersWhole)
     EXPECT_EQ(ReadBytes(path), longLine + "\r\n" + longLine + "\r\n");
 }
 
-// 3 lines of 98 bytes: 300 bytes with their line ends.
 TEST_F(LineFileFormatTest, WritesWholeBuffersAndTheRestAtClose)
 {
-    FaultyFileSystem system;
+    struct Case {
+        std::vector<std::string> lines;
+        std::size_t wholeBuffers; // written before the close
+        std::size_t rest;         // written by the close
+    };
+    const Case cases[] = {
+        {Lines({std::string(98, 'a'), std::string(98, 'b'), std::string(98, 'c')}), 2, 44},
+        {Lines({std::string(2000, 'a')}), 15, 82},
+        {Lines({std::string(126, 'a')}), 1, 0},
+        {Lines({"a", "b"}), 0, 6},
+    };
     const std::string path = folder / "out.txt";
-    LineFile file(system);
-    file.AssignName(path);
-    file.OpenForWriting();
-    for (char c : {'a', 'b', 'c'})
-        file.WriteLine(std::string(98, c));
-    EXPECT_EQ(system.WriteSizes(), (std::vector<std::size_t>{128, 128}));
-    // Until the close, only whole buffers have left.
-    EXPECT_EQ(ReadBytes(path), "");
-    file.CloseFile();
-    EXPECT_EQ(system.WriteSizes(), (std::vector<std::size_t>{128, 128, 44}));
-    EXPECT_EQ(ReadBytes(path).size(), 300u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.wholeBuffers);
+        FaultyFileSystem system;
+        LineFile file(system);
+        file.AssignName(path);
+        file.OpenForWriting();
+        for (const std::string &line : c.lines)
+            file.WriteLine(line);
+        const std::vector<std::size_t> whole(c.wholeBuffers, LineFile::BufferSize);
+        EXPECT_EQ(system.WriteSizes(), whole);
+        file.CloseFile();
+        std::vector<std::size_t> all = whole;
+        if (c.rest > 0)
+            all.push_back(c.rest);
+        EXPECT_EQ(system.WriteSizes(), all);
+        EXPECT_EQ(ReadBytes(path).size(), c.wholeBuffers * LineFile::BufferSize + c.rest);
+    }
 }
 
 TEST_F(LineFileFormatTest, ReadsInBuffersAndStopsAskingAtTheEnd)

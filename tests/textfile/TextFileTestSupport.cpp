@@ -70,6 +70,14 @@ struct stat StatusOf(const std::string &path)
     return status;
 }
 
+int OpenDescriptorCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
 std::string Outcome(const EInOutError &error)
 {
     return std::to_string(error.Code()) + " " + error.Message();

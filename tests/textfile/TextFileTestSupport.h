@@ -32,6 +32,8 @@ void WriteBytes(const std::string &path, const std::string &bytes);
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> FolderEntries(const std::string &path);
 struct stat StatusOf(const std::string &path);
+// How many descriptors the process has open, to show that nothing leaks.
+int OpenDescriptorCount();
 
 // "ok", or the code and message of the EInOutError that the step threw.
 std::string Outcome(const std::function<void()> &step);
