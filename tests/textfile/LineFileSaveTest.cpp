@@ -223,6 +223,38 @@ TEST_F(SaveTest, KeepsOwnerAndGroup)
     EXPECT_EQ(FolderEntries(folder.Path()), Names{"target.txt"});
 }
 
+TEST_F(SaveTest, WherePermissionsCannotBeCarriedOverTheFileIsWrittenInPlace)
+{
+    const std::string path = folder / "target.txt";
+    WriteBytes(path, LongOldContent);
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    const ino_t inode = StatusOf(path).st_ino;
+    FaultyFileSystem system;
+    system.FailOn(Call::ChangeMode, 1, EPERM);
+
+    Save(path, system);
+    EXPECT_EQ(system.Count(Call::ChangeMode), 1);
+    EXPECT_EQ(ReadBytes(path), ThreeLines());
+    EXPECT_EQ(StatusOf(path).st_ino, inode);
+    EXPECT_EQ(StatusOf(path).st_mode & 07777, 0604u);
+    EXPECT_EQ(FolderEntries(folder.Path()), Names{"target.txt"});
+}
+
+TEST_F(SaveTest, AFileSystemThatCannotSyncStillSaves)
+{
+    const std::string path = folder / "target.txt";
+    for (const int error : {EINVAL, ENOSYS, EOPNOTSUPP}) {
+        SCOPED_TRACE(error);
+        WriteBytes(path, OldContent);
+        FaultyFileSystem system;
+        system.FailOn(Call::Sync, 1, error);
+        Save(path, system);
+        EXPECT_EQ(system.Count(Call::Sync), 1);
+        EXPECT_EQ(ReadBytes(path), ThreeLines());
+        EXPECT_EQ(FolderEntries(folder.Path()), Names{"target.txt"});
+    }
+}
+
 // Run as nobody, as root may create files anywhere.
 TEST_F(SaveTest, AFolderThatTakesNoNewFileIsWrittenInPlace)
 {

@@ -221,6 +221,13 @@ int FaultyFileSystem::ChangeOwner(int fd, uid_t owner, gid_t group)
     return PosixFileSystem::ChangeOwner(fd, owner, group);
 }
 
+int FaultyFileSystem::ChangeMode(int fd, mode_t mode)
+{
+    if (const int error = Next(Call::ChangeMode))
+        return -error;
+    return PosixFileSystem::ChangeMode(fd, mode);
+}
+
 int FaultyFileSystem::Rename(const std::string &from, const std::string &to)
 {
     if (const int error = Next(Call::Rename))

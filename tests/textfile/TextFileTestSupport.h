@@ -51,7 +51,7 @@ bool BecomeNobodyIfRoot();
 class FaultyFileSystem : public PosixFileSystem
 {
 public:
-    enum class Call { Open, Read, Write, Close, Sync, ChangeOwner, Rename };
+    enum class Call { Open, Read, Write, Close, Sync, ChangeOwner, ChangeMode, Rename };
 
     // The nth call of that kind from now on (1 = the next) fails with error.
     void FailOn(Call call, int nth, int error);
@@ -71,6 +71,7 @@ public:
     int FileStatus(int fd, struct stat &status) override;
     int Sync(int fd) override;
     int ChangeOwner(int fd, uid_t owner, gid_t group) override;
+    int ChangeMode(int fd, mode_t mode) override;
     int Rename(const std::string &from, const std::string &to) override;
 
 private:

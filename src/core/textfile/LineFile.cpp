@@ -290,22 +290,17 @@ LineFile::Replacement LineFile::StartReplacement(const struct stat &target)
         return Replacement::Failed;
     }
 
+    // A replacement that cannot be made like the target would change the
+    // file's owner or permissions: the target is written in place instead.
     struct stat temp = {};
-    int result = system_.FileStatus(tempFd, temp);
-    if (result == 0 && (temp.st_uid != target.st_uid || temp.st_gid != target.st_gid)) {
-        if (system_.ChangeOwner(tempFd, target.st_uid, target.st_gid) < 0) {
-            system_.Close(tempFd);
-            system_.Remove(tempPath);
-            return Replacement::InPlace;
-        }
-    }
-    if (result == 0)
-        result = system_.ChangeMode(tempFd, target.st_mode & 0777);
-    if (result < 0) {
+    const bool alike = system_.FileStatus(tempFd, temp) == 0 &&
+                       ((temp.st_uid == target.st_uid && temp.st_gid == target.st_gid) ||
+                        system_.ChangeOwner(tempFd, target.st_uid, target.st_gid) == 0) &&
+                       system_.ChangeMode(tempFd, target.st_mode & 0777) == 0;
+    if (!alike) {
         system_.Close(tempFd);
         system_.Remove(tempPath);
-        Fail(InOutCodeFromErrno(-result));
-        return Replacement::Failed;
+        return Replacement::InPlace;
     }
 
     lockedTargetFd_ = fd_;
@@ -326,7 +321,9 @@ void LineFile::Finish()
         if (PendingInOutCode() != 0)
             return;
         if (syncAtClose_) {
-            if (const int result = system_.Sync(fd_); result < 0) {
+            // Some file systems cannot sync at all; that is no failure of the save.
+            const int result = system_.Sync(fd_);
+            if (result < 0 && result != -EINVAL && result != -ENOSYS && result != -EOPNOTSUPP) {
                 Fail(InOutCodeFromErrno(-result));
                 return;
             }

@@ -28,9 +28,9 @@
 // its place at CloseFile, with the old file's permission bits, owner and
 // group, through a symbolic link onto the file it names. It is written in
 // place instead when the folder takes no new file, when the file has other
-// hard links, or when the owner or group cannot be carried over. Devices and
-// pipes are always written in place; a character device gets every line at
-// once.
+// hard links, or when the owner, group or permission bits cannot be carried
+// over. Devices and pipes are always written in place; a character device
+// gets every line at once.
 class LineFile
 {
 public:
