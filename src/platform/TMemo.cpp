@@ -59,15 +59,18 @@ void TMemo::Clear()
 
 void TMemo::MarkChanged(int from, int charsRemoved, int charsAdded)
 {
+    // The plain-text layout drops the layouts of the paragraphs up to
+    // from + charsRemoved + charsAdded, counted in the new text.
+    const int changedTo = from + charsRemoved + charsAdded;
     if (dirtyFrom_ > dirtyTo_) {
         dirtyFrom_ = from;
-        dirtyTo_ = from + charsAdded;
+        dirtyTo_ = changedTo;
         return;
     }
     if (dirtyTo_ > from)
         dirtyTo_ = std::max(from, dirtyTo_ + charsAdded - charsRemoved);
     dirtyFrom_ = std::min(dirtyFrom_, from);
-    dirtyTo_ = std::max(dirtyTo_, from + charsAdded);
+    dirtyTo_ = std::max(dirtyTo_, changedTo);
 }
 
 void TMemo::MarkAllChanged()

@@ -1,0 +1,153 @@
+#include "GuiTestSupport.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CipherCommandTest : public testing::Test
+{
+protected:
+    CipherCommandTest()
+    {
+        form->Edit1->OnChange = [this](TObject *sender) {
+            ++changes;
+            form->Edit1Change(sender);
+        };
+    }
+
+    void TypeKeyword(const QString &text)
+    {
+        form->Edit1->setFocus();
+        form->Edit1->selectAll();
+        TypeText(form->Edit1, text);
+    }
+
+    void PressEnter()
+    {
+        changes = 0;
+        QTest::mouseClick(form->Button8, Qt::LeftButton);
+    }
+
+    bool CipherButtonsEnabled()
+    {
+        EXPECT_EQ(form->Button3->isEnabled(), form->Button4->isEnabled());
+        return form->Button3->isEnabled();
+    }
+
+    ShownForm form;
+    int changes = 0;
+};
+
+struct KeywordCase
+{
+    QString typed;
+    QString normalised;
+    int changes;
+    bool enabled;
+};
+
+class EnterTest : public CipherCommandTest, public testing::WithParamInterface<KeywordCase>
+{
+};
+
+TEST_P(EnterTest, NormalisesTheFieldInPlaceAndEnablesTheCipherWhenAnythingIsLeft)
+{
+    TypeKeyword(GetParam().typed);
+    PressEnter();
+    EXPECT_EQ(form->Edit1->text(), GetParam().normalised);
+    EXPECT_EQ(changes, GetParam().changes);
+    EXPECT_EQ(CipherButtonsEnabled(), GetParam().enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, EnterTest,
+    testing::Values(KeywordCase{"geheim", "GEHEIM", 1, true},
+                    KeywordCase{"GeHeIm 42!", "GEHEIM", 1, true},
+                    KeywordCase{"GEHEIM", "GEHEIM", 0, true},         // already normalised: no change
+                    KeywordCase{"", "", 0, false},
+                    KeywordCase{"123 -.,", "", 1, false},
+                    KeywordCase{QString::fromUtf8("\u00E4\u00F6\u00FC\u00DF"), "", 1, false},
+                    KeywordCase{QString::fromUtf8("Stra\u00DFe \u00C4pfel"), "STRAEPFEL", 1, true}));
+
+TEST_F(CipherCommandTest, EnterTwiceKeepsTheButtonsEnabled)
+{
+    TypeKeyword(QString::fromUtf8("schl\u00FCssel"));
+    PressEnter();
+    PressEnter();
+    EXPECT_EQ(form->Edit1->text(), "SCHLSSEL");
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(CipherButtonsEnabled());
+}
+
+TEST_F(CipherCommandTest, AnyEditAfterEnterDisablesTheCipherUntilTheNextEnter)
+{
+    TypeKeyword("abc");
+    PressEnter();
+    ASSERT_TRUE(CipherButtonsEnabled());
+    form->Edit1->setFocus();
+    form->Edit1->end(false);
+    QTest::keyClicks(form->Edit1, "x");
+    QTest::keyClick(form->Edit1, Qt::Key_Backspace);
+    EXPECT_EQ(form->Edit1->text(), "ABC");
+    EXPECT_FALSE(CipherButtonsEnabled());
+    PressEnter();
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(CipherButtonsEnabled());
+}
+
+TEST_F(CipherCommandTest, EncryptsTheFoldedLeftPaneIntoTheRightOne)
+{
+    SetPaneBytes(*form->Memo1, "Hallo Welt,\r\n\r\nzz \xE4\xDF az\r\n");
+    SetPaneBytes(*form->Memo2, "alter Text");
+    TypeKeyword("bcd");
+    PressEnter();
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    // Shifts 1 2 3 1 2 (space) 1 2 3 1 (comma); the empty line takes none; the
+    // third line goes on at the third letter: 3 1 (space) (ä) (ß) (space) 3 1.
+    EXPECT_EQ(PaneBytes(*form->Memo1), "HALLO WELT,\r\n\r\nZZ \xE4\xDF AZ\r\n");
+    EXPECT_EQ(PaneBytes(*form->Memo2), "ICOMQ XGOU,\r\n\r\nCA \xE4\xDF DA\r\n");
+}
+
+TEST_F(CipherCommandTest, DecryptionGivesBackTheFoldedSourceWithAWrappedParagraphBrokenAtItsWrapPoints)
+{
+    // Capitals, so that folding leaves the paragraph's wrap points alone.
+    const std::string paragraph = ParagraphOfDisplayLines(*form->Memo1, 3, "WORT");
+    SetPaneBytes(*form->Memo1, "Erste Zeile\r\n" + paragraph + "\r\n\r\nletzte");
+    TypeKeyword("Lemon");
+    PressEnter();
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    const std::vector<std::string> plainLines = form->Memo1->Lines.GetAll();
+    ASSERT_EQ(plainLines.size(), 6u);
+    EXPECT_EQ(form->Memo2->Lines.Count(), 6); // one target line per display line of the source
+
+    SetPaneBytes(*form->Memo1, "wird ersetzt");
+    form->Button4->setFocus();
+    QTest::keyClick(form->Button4, Qt::Key_Return);
+    std::string expected;
+    for (const auto &line : plainLines)
+        expected += line + "\r\n";
+    EXPECT_EQ(PaneBytes(*form->Memo1), expected);
+}
+
+TEST_F(CipherCommandTest, EveryRunStartsAtTheFirstKeywordLetter)
+{
+    SetPaneBytes(*form->Memo1, "AAAA");
+    TypeKeyword("BC");
+    PressEnter();
+    form->Button3->click();
+    form->Button3->click();
+    EXPECT_EQ(PaneBytes(*form->Memo2), "BCBC\r\n");
+}
+
+TEST_F(CipherCommandTest, EmptySourceEmptiesTheTarget)
+{
+    SetPaneBytes(*form->Memo2, "alt");
+    TypeKeyword("K");
+    PressEnter();
+    form->Button3->click();
+    EXPECT_EQ(PaneBytes(*form->Memo2), "");
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/TMemo.h"
+#include "ui/TForm1.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The whole text of a pane as bytes, CR LF between paragraphs.
+std::string PaneBytes(const TMemo &memo);
+
+// A pane's text made of bytes, set the way a user's typing would leave it.
+void SetPaneBytes(TMemo &memo, const std::string &bytes);
+
+// A paragraph of words that the pane itself shows over exactly `lines`
+// display lines, wrapped at its own width and font.
+std::string ParagraphOfDisplayLines(TMemo &memo, int lines, const std::string &word = "wort");
+
+// Types text into widget key by key, any character included.
+void TypeText(QWidget *widget, const QString &text);
+
+// A shown, active main window.
+class ShownForm
+{
+public:
+    ShownForm();
+    TForm1 &operator*() { return form_; }
+    TForm1 *operator->() { return &form_; }
+
+private:
+    TForm1 form_;
+};
+
+// What a modal box showed while an action ran.
+struct SeenBox
+{
+    QString title;
+    QString text;
+    int icon = 0;
+    int buttons = 0;
+};
+
+// Runs action; every modal message box that appears meanwhile is recorded
+// and closed with its OK button.
+std::vector<SeenBox> RunClosingBoxes(const std::function<void()> &action);
