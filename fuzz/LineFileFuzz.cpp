@@ -4,10 +4,12 @@
 // the real buffer and refill code runs at full speed.
 #include "core/textfile/LineFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>

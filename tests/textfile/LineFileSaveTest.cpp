@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cctype>
 #include <csignal>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/resource.h>

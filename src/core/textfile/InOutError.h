@@ -4,10 +4,9 @@
 
 #include <string>
 
-// The codes that a failing file step reports. The system's failures use the
-// Windows error numbers that users of this program know from the original
-// platform (see InOutCodeFromErrno); 103 to 105 are a LineFile's own misuse
-// codes.
+// The codes that a failing file step reports. The system's failures keep the
+// Windows error numbers that the program's messages have always shown (see
+// InOutCodeFromErrno); 103 to 105 are a LineFile's own misuse codes.
 namespace InOutCode
 {
 constexpr int FileNotFound = 2;

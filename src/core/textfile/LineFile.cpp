@@ -161,36 +161,53 @@ int LineFile::OpenFailureCode(int error) const
     return InOutCode::PathNotFound;
 }
 
-void LineFile::StartReading()
+// Opens the name for reading or writing and finds out what it is; false,
+// with the failure recorded, if that fails.
+bool LineFile::OpenName(bool forWriting, struct stat &status)
 {
     Abandon();
+    // The system would see the name only up to a NUL, which is another file.
     if (name_.find('\0') != std::string::npos) {
         Fail(InOutCode::PathNotFound);
-        return;
+        return false;
     }
-    const int fd = system_.Open(name_, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+    const int fd = forWriting ? OpenTargetForWriting() : system_.Open(name_, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) {
         Fail(OpenFailureCode(-fd));
-        return;
+        return false;
     }
     fd_ = fd;
-    struct stat status = {};
     if (const int result = system_.FileStatus(fd, status); result < 0) {
         Fail(InOutCodeFromErrno(-result));
-        return;
+        return false;
     }
+    return true;
+}
+
+// False, with the sharing violation recorded, when another open of the file
+// forbids this one. Any other error means that the file system keeps no
+// locks, and the file is used without.
+bool LineFile::TakeLock(bool exclusive)
+{
+    const int result = system_.Lock(fd_, exclusive);
+    if (result == -EAGAIN || result == -EACCES) {
+        Fail(InOutCode::SharingViolation);
+        return false;
+    }
+    return true;
+}
+
+void LineFile::StartReading()
+{
+    struct stat status = {};
+    if (!OpenName(false, status))
+        return;
     if (S_ISDIR(status.st_mode)) {
         Fail(InOutCode::AccessDenied);
         return;
     }
-    if (S_ISREG(status.st_mode)) {
-        // Any other error means the file system keeps no locks; reading goes on without.
-        const int result = system_.Lock(fd, false);
-        if (result == -EAGAIN || result == -EACCES) {
-            Fail(InOutCode::SharingViolation);
-            return;
-        }
-    }
+    if (S_ISREG(status.st_mode) && !TakeLock(false))
+        return;
     state_ = State::Reading;
 }
 
@@ -217,30 +234,14 @@ int LineFile::OpenTargetForWriting()
 
 void LineFile::StartWriting()
 {
-    Abandon();
-    if (name_.find('\0') != std::string::npos) {
-        Fail(InOutCode::PathNotFound);
-        return;
-    }
-    const int fd = OpenTargetForWriting();
-    if (fd < 0) {
-        Fail(OpenFailureCode(-fd));
-        return;
-    }
-    fd_ = fd;
     struct stat status = {};
-    if (const int result = system_.FileStatus(fd, status); result < 0) {
-        Fail(InOutCodeFromErrno(-result));
+    if (!OpenName(true, status))
         return;
-    }
     if (S_ISCHR(status.st_mode)) {
         writeOutPerLine_ = true;
     } else if (S_ISREG(status.st_mode)) {
-        const int result = system_.Lock(fd, true);
-        if (result == -EAGAIN || result == -EACCES) {
-            Fail(InOutCode::SharingViolation);
+        if (!TakeLock(true))
             return;
-        }
         syncAtClose_ = true;
         switch (StartReplacement(status)) {
         case Replacement::Started:
@@ -248,7 +249,7 @@ void LineFile::StartWriting()
         case Replacement::Failed:
             return;
         case Replacement::InPlace:
-            if (const int truncated = system_.TruncateToEmpty(fd); truncated < 0) {
+            if (const int truncated = system_.TruncateToEmpty(fd_); truncated < 0) {
                 Fail(InOutCodeFromErrno(-truncated));
                 return;
             }
@@ -342,12 +343,11 @@ void LineFile::Finish()
             Fail(InOutCodeFromErrno(-result));
             return;
         }
+        // Saved: from here on nothing is to be undone.
         tempPath_.clear();
         if (const int result = system_.Close(lockedTargetFd_); result < 0)
             Fail(InOutCodeFromErrno(-result));
-        lockedTargetFd_ = -1;
     }
-    createdTarget_ = false;
     Reset();
 }
 

@@ -88,6 +88,8 @@ private:
     void Abandon();
     void Reset();
 
+    bool OpenName(bool forWriting, struct stat &status);
+    bool TakeLock(bool exclusive);
     int OpenFailureCode(int error) const;
     int OpenTargetForWriting();
     enum class Replacement { Started, InPlace, Failed };
