@@ -12,6 +12,7 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <csignal>
 #include <new>
 
 TApplication *Application = nullptr;
@@ -34,6 +35,8 @@ TApplication::TApplication(int &argc, char **argv)
       title_(ApplicationTitle(QCoreApplication::applicationFilePath().toStdString()))
 {
     Application = this;
+    // A save to a pipe whose reader has gone must fail as an I/O error, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     // Standard buttons and the file dialogs speak German whatever the locale.
     if (germanCatalogue_->load(QLocale(QLocale::German, QLocale::Germany), "qtbase", "_",
                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -7,8 +7,12 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
 
     // The event table.
     Edit1->OnChange = Event(this, &TForm1::Edit1Change);
+    Button1->OnClick = Event(this, &TForm1::Button1Click);
+    Button2->OnClick = Event(this, &TForm1::Button2Click);
     Button3->OnClick = Event(this, &TForm1::Button3Click);
     Button4->OnClick = Event(this, &TForm1::Button4Click);
+    Button5->OnClick = Event(this, &TForm1::Button5Click);
+    Button6->OnClick = Event(this, &TForm1::Button6Click);
     Button7->OnClick = Event(this, &TForm1::Button7Click);
     Button8->OnClick = Event(this, &TForm1::Button8Click);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/Cipher.h"
+#include "core/textfile/LineFile.h"
 #include "platform/TControls.h"
+#include "platform/TFileDialog.h"
 #include "platform/TForm.h"
 #include "platform/TMemo.h"
 #include "ui_TForm1.h"
@@ -14,8 +16,15 @@ class TForm1 : public TForm, public Ui::TForm1
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
+    TOpenDialog OpenDialog1{this, {"Eingabedatei", "Textdatei|*.TXT", "txt"}};
+    TSaveDialog SaveDialog1{this, {"", "Textdatei|*.TXT", "txt"}};
+
+    void Button1Click(TObject *Sender);
+    void Button2Click(TObject *Sender);
     void Button3Click(TObject *Sender);
     void Button4Click(TObject *Sender);
+    void Button5Click(TObject *Sender);
+    void Button6Click(TObject *Sender);
     void Button7Click(TObject *Sender);
     void Button8Click(TObject *Sender);
     void Edit1Change(TObject *Sender);
@@ -23,4 +32,9 @@ public:
 private:
     void UpperCaseMemo(TMemo *Memo);
     void CipherCommand(TMemo *Source, TMemo *Target, CipherDirection Direction);
+    void LoadCommand(TMemo *Pane);
+    void SaveCommand(TMemo *Pane);
+
+    LineFile InputFile;
+    LineFile OutputFile;
 };

@@ -131,6 +131,22 @@ TEST_F(CipherCommandTest, DecryptionGivesBackTheFoldedSourceWithAWrappedParagrap
     EXPECT_EQ(PaneBytes(*form->Memo1), expected);
 }
 
+TEST_F(CipherCommandTest, FoldsTheWholeSourceAlsoWhereCapitalsNeedMoreLines)
+{
+    const std::string paragraph = ParagraphOfDisplayLines(*form->Memo1, 5, "wmw");
+    SetPaneBytes(*form->Memo1, paragraph);
+    TypeKeyword("A");
+    PressEnter();
+    form->Button3->click();
+    std::string folded = paragraph;
+    FoldToUpper(folded);
+    EXPECT_EQ(PaneBytes(*form->Memo1), folded);
+    std::string joined;
+    for (const auto &line : form->Memo2->Lines.GetAll())
+        joined += line;
+    EXPECT_EQ(joined, folded); // a keyword of A alone gives the folded source
+}
+
 TEST_F(CipherCommandTest, EveryRunStartsAtTheFirstKeywordLetter)
 {
     SetPaneBytes(*form->Memo1, "AAAA");

@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -53,16 +55,71 @@ std::vector<SeenBox> RunClosingBoxes(const std::function<void()> &action)
     std::vector<SeenBox> seen;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&seen] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
+        if (!qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
             return;
-        seen.push_back({box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->reject();
+        seen.emplace_back();
+        CloseBox(seen.back())(QApplication::activeModalWidget());
     });
     closer.start(10);
     action();
     return seen;
+}
+
+void RunAnswering(const std::function<void()> &action, std::vector<ModalResponse> responses)
+{
+    std::size_t next = 0;
+    QPointer<QWidget> answered;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == answered || !modal->isVisible())
+            return;
+        answered = modal;
+        if (next < responses.size()) {
+            responses[next++](modal);
+            return;
+        }
+        ADD_FAILURE() << "an unexpected window: " << modal->windowTitle().toStdString();
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    });
+    watcher.start(10);
+    action();
+    EXPECT_EQ(next, responses.size()) << "fewer windows appeared than expected";
+}
+
+ModalResponse TypeFileName(const QString &name)
+{
+    return [name](QWidget *modal) {
+        auto *edit = modal->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(edit, nullptr) << "not a file dialog: " << modal->windowTitle().toStdString();
+        // The name field has the focus, as for a user: only then does the
+        // dialog let go of a file selected in its list for the name typed.
+        modal->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
+        edit->setFocus();
+        // As pasted: typed key by key, the dialog's completion would step in.
+        edit->selectAll();
+        edit->insert(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+ModalResponse Cancel()
+{
+    return [](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); };
+}
+
+ModalResponse CloseBox(SeenBox &seen)
+{
+    return [&seen](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        ASSERT_NE(box, nullptr) << "not a message box: " << modal->windowTitle().toStdString();
+        seen = {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size()),
+                box->windowModality()};
+        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->reject();
+    };
 }

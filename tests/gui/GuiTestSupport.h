@@ -41,8 +41,23 @@ struct SeenBox
     QString text;
     int icon = 0;
     int buttons = 0;
+    Qt::WindowModality modality = Qt::NonModal;
 };
 
 // Runs action; every modal message box that appears meanwhile is recorded
 // and closed with its OK button.
 std::vector<SeenBox> RunClosingBoxes(const std::function<void()> &action);
+
+// What a user does with one modal window.
+using ModalResponse = std::function<void(QWidget *modal)>;
+
+// Runs action; the modal windows that appear meanwhile are answered in turn by
+// responses. A modal window beyond them fails the test and is closed.
+void RunAnswering(const std::function<void()> &action, std::vector<ModalResponse> responses);
+
+// Puts name into a file dialog's name field and presses Return.
+ModalResponse TypeFileName(const QString &name);
+// Presses Escape.
+ModalResponse Cancel();
+// Records a message box into seen and presses its OK button.
+ModalResponse CloseBox(SeenBox &seen);

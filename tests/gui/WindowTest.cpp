@@ -140,6 +140,7 @@ TEST_F(WindowTest, AFailingHandlerShowsOneErrorBoxAndTheWindowGoesOn)
     EXPECT_EQ(boxes[0].title, QString::fromStdString(Application->Title()));
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(boxes[0].buttons, 1);
+    EXPECT_EQ(boxes[0].modality, Qt::ApplicationModal);
     EXPECT_EQ(runs, 1);
 
     // The window takes input as before.
@@ -167,6 +168,12 @@ TEST_F(WindowTest, ControlsKeepTheirPlacesWhenTheWindowChangesSize)
     const QPoint corner = form->Button6->mapTo(&*form, QPoint(form->Button6->width(), form->Button6->height()));
     EXPECT_LE(corner.x(), form->viewport()->width());
     EXPECT_LE(corner.y(), form->viewport()->height());
+}
+
+TEST(ApplicationTest, StandardTextsSpeakGerman)
+{
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), "Speichern unter");
 }
 
 TEST_F(WindowTest, EndeClosesTheWindowWithoutAQuestion)

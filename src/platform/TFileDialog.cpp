@@ -1,0 +1,45 @@
+#include "platform/TFileDialog.h"
+
+#include <QFile>
+
+namespace {
+
+// "Textdatei|*.TXT" as Qt's name filters: "Textdatei (*.TXT)".
+QStringList NameFilters(const std::string &filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(u';', u' '));
+    return filters;
+}
+
+} // namespace
+
+TFileDialog::TFileDialog(QWidget *owner, QFileDialog::AcceptMode mode, Settings settings)
+    : owner_(owner), mode_(mode), settings_(std::move(settings))
+{
+}
+
+bool TFileDialog::Execute()
+{
+    files_.clear();
+    QFileDialog dialog(owner_, QString::fromStdString(settings_.Title));
+    // Qt's own dialog: it speaks German through Qt's catalogue and keeps the
+    // rules below on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(mode_);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(NameFilters(settings_.Filter));
+    dialog.setDefaultSuffix(QString::fromStdString(settings_.DefaultExt));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (!fileName_.empty())
+        dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(fileName_)));
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
+        return false;
+    fileName_ = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+    files_.push_back(fileName_);
+    return true;
+}

@@ -1,0 +1,72 @@
+// The file commands of the main window: "Laden" and "Speichern" under each pane.
+
+#include "ui/TForm1.h"
+
+// "Laden", left
+void TForm1::Button1Click(TObject *)
+{
+    LoadCommand(Memo1);
+}
+
+// "Laden", right
+void TForm1::Button6Click(TObject *)
+{
+    LoadCommand(Memo2);
+}
+
+// "Speichern", left
+void TForm1::Button2Click(TObject *)
+{
+    SaveCommand(Memo1);
+}
+
+// "Speichern", right
+void TForm1::Button5Click(TObject *)
+{
+    SaveCommand(Memo2);
+}
+
+// The pane takes every line of the chosen file, folded. A failure at the open
+// leaves the pane as it was; a failure later leaves it holding the lines read
+// so far, not folded.
+void TForm1::LoadCommand(TMemo *Pane)
+{
+    if (!OpenDialog1.Execute())
+        return;
+    InputFile.AssignName(OpenDialog1.Files()[0]);
+    InputFile.OpenForReading();
+
+    // The lines go into the pane at once rather than one by one, which would
+    // lay the pane out again for every line of a book.
+    std::vector<std::string> lines;
+    const auto fillPane = [&] {
+        Pane->Clear();
+        Pane->Lines.AddAll(lines);
+    };
+    try {
+        do
+            lines.push_back(InputFile.ReadLine());
+        while (!InputFile.AtEnd());
+        InputFile.CloseFile();
+    } catch (...) {
+        fillPane();
+        throw;
+    }
+    fillPane();
+    UpperCaseMemo(Pane);
+}
+
+// Every display line of the folded pane becomes a line of the chosen file.
+// A failure at the open leaves the pane unfolded; the file saved over keeps
+// its old content unless the whole save succeeds.
+void TForm1::SaveCommand(TMemo *Pane)
+{
+    if (!SaveDialog1.Execute())
+        return;
+    OutputFile.AssignName(SaveDialog1.Files()[0]);
+    OutputFile.OpenForWriting();
+    UpperCaseMemo(Pane);
+    for (const std::string &line : Pane->Lines.GetAll())
+        OutputFile.WriteLine(line);
+    OutputFile.CloseFile();
+}
