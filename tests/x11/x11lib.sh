@@ -33,3 +33,29 @@ wait_for_exit() {
   wait "$pid" || code=$?
   echo "$code"
 }
+
+# Waits for the file dialog titled $1, types the path $2 and presses Return.
+choose_file() {
+  local dialog
+  dialog=$(xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1)
+  [ -n "$dialog" ] || fail "no dialog '$1'"
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  sleep 0.5
+  xdotool type --delay 30 "$2"
+  sleep 0.3
+  xdotool key Return
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "the dialog '$1' stayed open"
+}
+
+# Waits until the file $1 exists.
+wait_for_file() {
+  for _ in $(seq 50); do
+    [ -e "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "$1 was not written"
+}
