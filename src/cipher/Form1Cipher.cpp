@@ -4,6 +4,8 @@
 #include "core/Keyword.h"
 #include "ui/TForm1.h"
 
+#include <utility>
+
 // "Enter": the keyword reduced to capitals in place; the cipher buttons are
 // enabled when anything is left.
 void TForm1::Button8Click(TObject *)
@@ -50,5 +52,5 @@ void TForm1::CipherCommand(TMemo *Source, TMemo *Target, CipherDirection Directi
     std::vector<std::string> lines = Source->Lines.GetAll();
     for (auto &line : lines)
         cipher.ApplyToLine(line);
-    Target->Lines.AddAll(lines);
+    Target->Lines.AddAll(std::move(lines));
 }

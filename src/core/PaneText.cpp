@@ -1,5 +1,7 @@
 #include "core/PaneText.h"
 
+#include <algorithm>
+
 namespace {
 constexpr std::string_view kLineBreak = "\r\n";
 }
@@ -11,20 +13,22 @@ bool EndsWithEmptyLine(std::string_view paneText)
             && paneText.substr(paneText.size() - kLineBreak.size()) == kLineBreak);
 }
 
-void AddedText::Add(std::string_view line)
+std::string PaneAdder::Add(std::string_view line)
 {
-    const std::size_t start = text_.size();
+    std::string inserted;
+    inserted.reserve(line.size() + kLineBreak.size());
     if (lastLineEmpty_) {
-        text_ += line;
-        text_ += kLineBreak;
+        inserted += line;
+        inserted += kLineBreak;
     } else {
-        text_ += kLineBreak;
-        text_ += line;
+        inserted += kLineBreak;
+        inserted += line;
     }
-    if (const auto nul = text_.find('\0', start); nul != std::string::npos)
-        text_.resize(nul);
-    // A single inserted character cannot complete a line break on its own: its
-    // predecessor ended a break or a non-empty line, never a lone CR before an LF.
-    if (text_.size() > start)
-        lastLineEmpty_ = EndsWithEmptyLine(text_);
+    inserted.resize(std::min(inserted.size(), inserted.find('\0')));
+    // A single character inserted cannot complete a line break: the text
+    // before it ends with a break or with a line that is not empty, never
+    // with a CR waiting for an LF.
+    if (!inserted.empty())
+        lastLineEmpty_ = EndsWithEmptyLine(inserted);
+    return inserted;
 }

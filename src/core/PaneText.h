@@ -9,20 +9,18 @@
 // with a line break.
 bool EndsWithEmptyLine(std::string_view paneText);
 
-// The text that a run of the pane's Add calls appends at the end of a pane.
-// Each line becomes a paragraph of its own: the line then CR LF when the last
-// display line is empty, otherwise CR LF then the line. What one call inserts
-// ends before its first NUL, as a pane cannot hold one.
-class AddedText
+// What a run of the pane's Add calls inserts at the end of a pane, call by
+// call. Each line becomes a paragraph of its own: the line then CR LF when the
+// last display line is empty, otherwise CR LF then the line. What one call
+// inserts ends before its first NUL, as a pane cannot hold one.
+class PaneAdder
 {
 public:
-    explicit AddedText(bool lastLineEmpty) : lastLineEmpty_(lastLineEmpty) {}
+    explicit PaneAdder(bool lastLineEmpty) : lastLineEmpty_(lastLineEmpty) {}
 
-    void Add(std::string_view line);
-
-    const std::string &Text() const { return text_; }
+    // The text that adding line inserts.
+    std::string Add(std::string_view line);
 
 private:
-    std::string text_;
     bool lastLineEmpty_;
 };

@@ -16,19 +16,26 @@ bool IsBreak(char16_t c)
 
 QString WidgetTextFromBytes(std::string_view bytes, bool keepBreaks)
 {
-    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    qsizetype length = 0;
+    QString text;
+    AppendWidgetText(text, bytes, keepBreaks);
+    return text;
+}
+
+void AppendWidgetText(QString &text, std::string_view bytes, bool keepBreaks)
+{
+    const qsizetype start = text.size();
+    text.resize(start + static_cast<qsizetype>(bytes.size()));
+    QChar *out = text.data() + start;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (keepBreaks && byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            text[length++] = QChar(kParagraphBreak);
+            *out++ = QChar(kParagraphBreak);
             ++i;
         } else {
-            text[length++] = QChar(PaneCharFromByte(byte));
+            *out++ = QChar(PaneCharFromByte(byte));
         }
     }
-    text.truncate(length);
-    return text;
+    text.truncate(out - text.constData());
 }
 
 std::string BytesFromWidgetText(QStringView text)

@@ -13,6 +13,8 @@
 // where keepBreaks is false, the pictures of its two bytes. bytes must hold
 // no NUL.
 QString WidgetTextFromBytes(std::string_view bytes, bool keepBreaks);
+// The same, appended to text.
+void AppendWidgetText(QString &text, std::string_view bytes, bool keepBreaks);
 
 // The bytes for widget text; a paragraph break becomes CR LF, a character
 // that has no byte becomes '?'.

@@ -4,6 +4,8 @@
 
 namespace {
 
+std::optional<std::string> unattendedChoice;
+
 // "Textdatei|*.TXT" as Qt's name filters: "Textdatei (*.TXT)".
 QStringList NameFilters(const std::string &filter)
 {
@@ -21,9 +23,24 @@ TFileDialog::TFileDialog(QWidget *owner, QFileDialog::AcceptMode mode, Settings 
 {
 }
 
+void TFileDialog::ChooseUnattended(std::optional<std::string> path)
+{
+    unattendedChoice = std::move(path);
+}
+
 bool TFileDialog::Execute()
 {
     files_.clear();
+    const std::optional<std::string> chosen = unattendedChoice ? unattendedChoice : Show();
+    if (!chosen)
+        return false;
+    fileName_ = *chosen;
+    files_.push_back(fileName_);
+    return true;
+}
+
+std::optional<std::string> TFileDialog::Show() const
+{
     QFileDialog dialog(owner_, QString::fromStdString(settings_.Title));
     // Qt's own dialog: it speaks German through Qt's catalogue and keeps the
     // rules below on every desktop.
@@ -38,8 +55,6 @@ bool TFileDialog::Execute()
         dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(fileName_)));
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
-        return false;
-    fileName_ = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
-    files_.push_back(fileName_);
-    return true;
+        return std::nullopt;
+    return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,17 @@ public:
     const std::vector<std::string> &Files() const { return files_; }
     const std::string &FileName() const { return fileName_; }
 
+    // For unattended runs such as the benchmark: while a path is set, Execute
+    // shows no dialog and confirms that path.
+    static void ChooseUnattended(std::optional<std::string> path);
+
 protected:
     TFileDialog(QWidget *owner, QFileDialog::AcceptMode mode, Settings settings);
 
 private:
+    // The path the user confirmed, if any.
+    std::optional<std::string> Show() const;
+
     QWidget *owner_;
     QFileDialog::AcceptMode mode_;
     Settings settings_;

@@ -5,6 +5,7 @@
 #include "platform/PaneCodec.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -13,6 +14,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 namespace {
@@ -55,11 +57,17 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 void TMemo::Clear()
 {
     clear();
+    ReleaseReplacedText();
+}
+
+void TMemo::ReleaseReplacedText()
+{
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void TMemo::MarkChanged(int from, int charsRemoved, int charsAdded)
 {
-    // The plain-text layout drops the layouts of the paragraphs up to
+    // Qt's plain-text layout forgets the wrap points of the paragraphs up to
     // from + charsRemoved + charsAdded, counted in the new text.
     const int changedTo = from + charsRemoved + charsAdded;
     if (dirtyFrom_ > dirtyTo_) {
@@ -81,20 +89,51 @@ void TMemo::MarkAllChanged()
 
 void TMemo::resizeEvent(QResizeEvent *event)
 {
-    // A new size lays the whole text out again at the viewport's width.
+    // A new size wraps the whole text anew at the viewport's width.
     QPlainTextEdit::resizeEvent(event);
     MarkAllChanged();
 }
 
-void TMemo::EnsureLaidOut() const
+void TMemo::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
+        MarkAllChanged();
+}
+
+void TMemo::WrapParagraphs(int from, int to, const ParagraphVisitor &visit) const
+{
+    ParagraphWrapper wrapper(*this);
+    bool countsChanged = false;
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const QString paragraph = block.text();
+        const auto &lines = wrapper.Wrap(paragraph);
+        const int count = static_cast<int>(lines.size());
+        if (block.lineCount() != count) {
+            QTextBlock(block).setLineCount(count);
+            countsChanged = true;
+        }
+        if (visit)
+            visit(block, paragraph, lines);
+    }
+    if (countsChanged) {
+        // The view scrolls by display lines: it learns their number anew.
+        QAbstractTextDocumentLayout *layout = document()->documentLayout();
+        emit layout->documentSizeChanged(layout->documentSize());
+    }
+}
+
+void TMemo::EnsureCounted() const
 {
     if (dirtyFrom_ > dirtyTo_)
         return;
-    const QTextDocument *doc = document();
-    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(doc->documentLayout());
-    for (QTextBlock block = doc->findBlock(dirtyFrom_); block.isValid() && block.position() <= dirtyTo_;
-         block = block.next())
-        layout->ensureBlockLayout(block);
+    WrapParagraphs(dirtyFrom_, dirtyTo_, nullptr);
+    MarkCounted();
+}
+
+void TMemo::MarkCounted() const
+{
     dirtyFrom_ = 1;
     dirtyTo_ = 0;
 }
@@ -106,26 +145,28 @@ bool TMemo::LastLineEmpty() const
 
 QTextCursor TMemo::LineCursor(int index) const
 {
-    EnsureLaidOut();
+    EnsureCounted();
     if (index < 0 || index >= document()->lineCount())
         return {};
     const QTextBlock block = document()->findBlockByLineNumber(index);
-    const QTextLine line = block.layout()->lineAt(index - block.firstLineNumber());
-    if (!line.isValid())
+    ParagraphWrapper wrapper(*this);
+    const auto &lines = wrapper.Wrap(block.text());
+    const std::size_t line = static_cast<std::size_t>(index - block.firstLineNumber());
+    if (line >= lines.size())
         return {};
     QTextCursor cursor(document());
-    const int start = block.position() + line.textStart();
+    const int start = block.position() + lines[line].start;
     cursor.setPosition(start);
-    cursor.setPosition(start + line.textLength(), QTextCursor::KeepAnchor);
+    cursor.setPosition(start + lines[line].length, QTextCursor::KeepAnchor);
     return cursor;
 }
 
-void TMemo::AppendBytes(const std::string &bytes)
+void TMemo::Append(const QString &text)
 {
     NotUndoable notUndoable(document());
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(WidgetTextFromBytes(bytes, true));
+    cursor.insertText(text);
     setTextCursor(cursor);
 }
 
@@ -178,7 +219,7 @@ void TMemo::insertFromMimeData(const QMimeData *source)
 
 int TMemoLines::Count() const
 {
-    memo_.EnsureLaidOut();
+    memo_.EnsureCounted();
     const int lines = memo_.document()->lineCount();
     return memo_.LastLineEmpty() ? lines - 1 : lines;
 }
@@ -202,59 +243,69 @@ void TMemoLines::Put(int index, const std::string &text)
 int TMemoLines::Add(const std::string &text)
 {
     const int countBefore = Count();
-    AddedText added(memo_.LastLineEmpty());
-    added.Add(text);
-    memo_.AppendBytes(added.Text());
+    memo_.Append(WidgetTextFromBytes(PaneAdder(memo_.LastLineEmpty()).Add(text), true));
     return countBefore;
 }
 
 std::vector<std::string> TMemoLines::GetAll() const
 {
-    const int count = Count();
     std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(count));
-    for (QTextBlock block = memo_.document()->begin(); block.isValid(); block = block.next()) {
-        const QString paragraph = block.text();
-        const QTextLayout *layout = block.layout();
-        for (int i = 0; i < layout->lineCount() && static_cast<int>(lines.size()) < count; ++i) {
-            const QTextLine line = layout->lineAt(i);
-            lines.push_back(BytesFromWidgetText(QStringView(paragraph).mid(line.textStart(), line.textLength())));
-        }
-    }
+    lines.reserve(static_cast<std::size_t>(memo_.document()->lineCount()));
+    memo_.WrapParagraphs(0, INT_MAX, [&lines](const QTextBlock &, const QString &paragraph, const auto &displayLines) {
+        for (const auto &line : displayLines)
+            lines.push_back(BytesFromWidgetText(QStringView(paragraph).mid(line.start, line.length)));
+    });
+    memo_.MarkCounted();
+    if (memo_.LastLineEmpty())
+        lines.pop_back(); // not counted
     return lines;
 }
 
-void TMemoLines::AddAll(const std::vector<std::string> &lines)
+void TMemoLines::AddAll(std::vector<std::string> lines)
 {
-    AddedText added(memo_.LastLineEmpty());
+    std::size_t size = 0;
     for (const auto &line : lines)
-        added.Add(line);
-    memo_.AppendBytes(added.Text());
+        size += line.size() + 2;
+    QString text;
+    text.reserve(static_cast<qsizetype>(size));
+    PaneAdder adder(memo_.LastLineEmpty());
+    for (auto &line : lines) {
+        AppendWidgetText(text, adder.Add(line), true);
+        std::string().swap(line);
+    }
+    lines = {};
+    memo_.Append(text);
 }
 
 void TMemoLines::PutAllMapped(char (*byteMap)(char))
 {
-    if (Count() == 0)
-        return;
-    QTextDocument *doc = memo_.document();
-    // The text with a paragraph separator between paragraphs; a byte map
-    // never makes or removes one.
-    QString text = doc->toRawText();
-    bool changed = false;
-    for (QChar &c : text) {
+    if (memo_.document()->isEmpty())
+        return; // no lines to put
+    // The character that each character of the pane becomes.
+    std::array<char16_t, 256> mapped{};
+    for (int byte = 1; byte < 256; ++byte)
+        mapped[byte] = PaneCharFromByte(static_cast<unsigned char>(byteMap(static_cast<char>(byte))));
+    const auto mapsTo = [&mapped](QChar c) {
         const int byte = ByteFromPaneChar(c.unicode());
-        if (byte <= 0)
-            continue;
-        const char mapped = byteMap(static_cast<char>(byte));
-        if (mapped != static_cast<char>(byte)) {
-            c = QChar(PaneCharFromByte(static_cast<unsigned char>(mapped)));
-            changed = true;
-        }
+        return byte > 0 ? QChar(mapped[byte]) : c;
+    };
+
+    QTextDocument *doc = memo_.document();
+    bool changes = false;
+    for (QTextBlock block = doc->begin(); block.isValid() && !changes; block = block.next()) {
+        const QString paragraph = block.text();
+        changes = std::any_of(paragraph.begin(), paragraph.end(), [&](QChar c) { return mapsTo(c) != c; });
     }
     {
         NotUndoable notUndoable(doc);
-        if (changed)
+        if (changes) {
+            // The text with a paragraph separator between paragraphs, which
+            // the map leaves alone; it goes back in one piece, laid out once.
+            QString text = doc->toRawText();
+            std::transform(text.begin(), text.end(), text.begin(), mapsTo);
             doc->setPlainText(text);
+        }
     }
+    memo_.ReleaseReplacedText();
     memo_.PlaceCaretAfterLastLine();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/ParagraphWrapper.h"
+
 #include <QPlainTextEdit>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +31,9 @@ public:
     // pass and with one relayout; each gives exactly the loop's result.
     // Get(i) for every i below Count().
     std::vector<std::string> GetAll() const;
-    // Add(line) for every line in turn.
-    void AddAll(const std::vector<std::string> &lines);
+    // Add(line) for every line in turn. Each line's memory is given back as
+    // soon as it is in, so that a book is not held twice over.
+    void AddAll(std::vector<std::string> lines);
     // Put(i, Get(i) with every byte mapped) for every display line, the lines
     // that the new wrap points bring about included. byteMap never gives NUL.
     void PutAllMapped(char (*byteMap)(char));
@@ -56,25 +60,37 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     friend class TMemoLines;
 
-    // Lays out every paragraph whose wrap points are not known, so that the
-    // document's line numbers are the display lines.
-    void EnsureLaidOut() const;
+    using ParagraphVisitor =
+        std::function<void(const QTextBlock &, const QString &, const std::vector<ParagraphWrapper::Line> &)>;
+    // Wraps the paragraphs from the one at position `from` through the one at
+    // position `to`, records their numbers of display lines in the document,
+    // whose line numbers are then the display lines, and shows each to visit.
+    void WrapParagraphs(int from, int to, const ParagraphVisitor &visit) const;
+    // Makes the document's line numbers the display lines again where a
+    // change may have moved wrap points.
+    void EnsureCounted() const;
     void MarkChanged(int from, int charsRemoved, int charsAdded);
     void MarkAllChanged();
+    void MarkCounted() const;
     bool LastLineEmpty() const;
     // A cursor that selects display line index, or a null cursor past the end.
     QTextCursor LineCursor(int index) const;
-    // Inserts bytes at the end, not undoably, and leaves the caret after them.
-    void AppendBytes(const std::string &bytes);
+    // Inserts text at the end, not undoably, and leaves the caret after it.
+    void Append(const QString &text);
+    // Qt lets go of a replaced text's layouts in a queued call; running it at
+    // once keeps a pane that is emptied and filled again in one command from
+    // holding both texts.
+    void ReleaseReplacedText();
     // Puts the caret where the last Put of a pass over every line leaves it.
     void PlaceCaretAfterLastLine();
 
-    // The span of the document, in character positions, whose paragraphs may
-    // have lost their layout; empty when dirtyFrom_ > dirtyTo_.
+    // The span of the document, in character positions, whose paragraphs'
+    // numbers of display lines may be out of date; empty when dirtyFrom_ > dirtyTo_.
     mutable int dirtyFrom_ = 0;
     mutable int dirtyTo_ = 0;
 };

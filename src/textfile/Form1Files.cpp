@@ -2,6 +2,8 @@
 
 #include "ui/TForm1.h"
 
+#include <utility>
+
 // "Laden", left
 void TForm1::Button1Click(TObject *)
 {
@@ -41,7 +43,7 @@ void TForm1::LoadCommand(TMemo *Pane)
     std::vector<std::string> lines;
     const auto fillPane = [&] {
         Pane->Clear();
-        Pane->Lines.AddAll(lines);
+        Pane->Lines.AddAll(std::move(lines));
     };
     try {
         do

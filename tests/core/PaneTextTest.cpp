@@ -8,10 +8,11 @@ namespace {
 
 std::string AfterAdds(const std::string &text, const std::vector<std::string> &lines)
 {
-    AddedText added(EndsWithEmptyLine(text));
+    PaneAdder adder(EndsWithEmptyLine(text));
+    std::string result = text;
     for (const auto &line : lines)
-        added.Add(line);
-    return text + added.Text();
+        result += adder.Add(line);
+    return result;
 }
 
 struct AddCase
@@ -21,11 +22,11 @@ struct AddCase
     std::string after;
 };
 
-class AddedTextTest : public testing::TestWithParam<AddCase>
+class PaneAdderTest : public testing::TestWithParam<AddCase>
 {
 };
 
-TEST_P(AddedTextTest, AppendsAsTheLastDisplayLineRequires)
+TEST_P(PaneAdderTest, AppendsAsTheLastDisplayLineRequires)
 {
     EXPECT_EQ(AfterAdds(GetParam().before, GetParam().added), GetParam().after);
 }
@@ -33,7 +34,7 @@ TEST_P(AddedTextTest, AppendsAsTheLastDisplayLineRequires)
 using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, AddedTextTest,
+    Texts, PaneAdderTest,
     testing::Values(AddCase{"", {""}, "\r\n"},
                     AddCase{"", {"", ""}, "\r\n\r\n"},
                     AddCase{"", {"ab", "cd"}, "ab\r\ncd\r\n"},

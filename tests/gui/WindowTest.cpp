@@ -43,7 +43,7 @@ QString Caption(QWidget *control)
     return qobject_cast<QPlainTextEdit *>(control)->toPlainText();
 }
 
-QStringList FocusWalk(TForm1 &form, int steps)
+QStringList FocusWalk(int steps)
 {
     QStringList names;
     for (int i = 0; i < steps; ++i) {
@@ -81,13 +81,13 @@ TEST_F(WindowTest, ControlsStartAtTheirDesignedPlacesWithCaptionsAndStates)
 
 TEST_F(WindowTest, TabSkipsTheDisabledCipherButtonsUntilEnterEnablesThem)
 {
-    EXPECT_EQ(FocusWalk(*form, 10), QStringList({"Memo1", "Memo2", "Button1", "Button2", "Button5", "Button6",
+    EXPECT_EQ(FocusWalk(10), QStringList({"Memo1", "Memo2", "Button1", "Button2", "Button5", "Button6",
                                                  "Button7", "Button8", "Edit1", "Memo1"}));
     form->Edit1->setText("abc");
     form->Button8->setFocus();
     QTest::keyClick(form->Button8, Qt::Key_Return);
     form->Edit1->setFocus();
-    EXPECT_EQ(FocusWalk(*form, 11), QStringList({"Memo1", "Memo2", "Button1", "Button2", "Button3", "Button4",
+    EXPECT_EQ(FocusWalk(11), QStringList({"Memo1", "Memo2", "Button1", "Button2", "Button3", "Button4",
                                                  "Button5", "Button6", "Button7", "Button8", "Edit1"}));
 }
 

@@ -1,0 +1,228 @@
+// Times the window's commands on book-sized texts and sets them against the
+// floor: putting the same text into a bare QPlainTextEdit of the pane's size
+// and laying out every paragraph. Prints medians, ratios, scaling and the
+// process's peak memory. The file dialogs are answered unattended.
+//
+//   pane_benchmark [runs]      (runs per input, default 5; 3 for the 16 MB text)
+
+#include "GermanText.h"
+#include "platform/PaneCodec.h"
+#include "platform/TApplication.h"
+#include "platform/TFileDialog.h"
+#include "ui/TForm1.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextBlock>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMegabyte = 1024 * 1024;
+const std::vector<std::string> kCommands = {"Laden", "Enter", "Verschl\xC3\xBCsseln", "Entschl\xC3\xBCsseln",
+                                            "Speichern"};
+
+struct Input
+{
+    std::string name;
+    std::string text;
+    int runs;
+};
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Seconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    QCoreApplication::processEvents(); // the repaint that follows is part of the work
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+long StatusKilobytes(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == field + ":") {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 20, '\n');
+    }
+    return -1;
+}
+
+long PeakMemoryKilobytes()
+{
+    return StatusKilobytes("VmHWM");
+}
+
+// The floor: the text into a bare QPlainTextEdit shaped like the pane, every
+// paragraph laid out.
+double FloorSeconds(const QString &text, const TMemo &pane)
+{
+    QPlainTextEdit edit;
+    edit.setFont(pane.font());
+    edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit.resize(pane.size());
+    edit.show();
+    QCoreApplication::processEvents();
+    return Seconds([&] {
+        edit.setPlainText(text);
+        auto *layout = qobject_cast<QPlainTextDocumentLayout *>(edit.document()->documentLayout());
+        for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next())
+            layout->ensureBlockLayout(block);
+    });
+}
+
+void WriteFile(const QString &path, const std::string &bytes)
+{
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+
+// The commands once on the 16 MB text, in a process of their own so that the
+// benchmark's own copies of its texts do not count; prints the memory after
+// each command and the peak.
+int MeasureMemory()
+{
+    TForm1 form;
+    form.show();
+    QCoreApplication::processEvents();
+    QTemporaryDir dir;
+    const QString inputPath = dir.filePath("eingabe.txt");
+    WriteFile(inputPath, GermanParagraphs(16 * kMegabyte, 16));
+    const auto report = [](const char *after) {
+        malloc_trim(0);
+        std::printf("  %-28s %6.0f MB now, %6.0f MB peak\n", after,
+                    static_cast<double>(StatusKilobytes("VmRSS")) / 1024,
+                    static_cast<double>(PeakMemoryKilobytes()) / 1024);
+    };
+    report("start");
+    TFileDialog::ChooseUnattended(inputPath.toStdString());
+    form.Button1->click();
+    report("Laden (left)");
+    form.Edit1->SetText("Geheim");
+    form.Button8->click();
+    form.Button3->click();
+    report("Verschl\xC3\xBCsseln");
+    form.Button4->click();
+    report("Entschl\xC3\xBCsseln");
+    TFileDialog::ChooseUnattended(dir.filePath("ausgabe.txt").toStdString());
+    form.Button5->click();
+    report("Speichern (right)");
+    const double peak = static_cast<double>(PeakMemoryKilobytes()) / 1024;
+    std::printf("Peak memory with the 16 MB text in both panes: %.0f MB, %.1f times the text.\n", peak, peak / 16);
+    return 0;
+}
+
+int MeasureTimes(int runs)
+{
+    TForm1 form;
+    form.show();
+    QCoreApplication::processEvents();
+    QTemporaryDir dir;
+
+    std::printf("Generating texts...\n");
+    std::vector<Input> inputs = {
+        {"1 MB", GermanParagraphs(1 * kMegabyte, 1), runs},
+        {"4 MB", GermanParagraphs(4 * kMegabyte, 4), runs},
+        {"2 MB, one paragraph", GermanParagraph(2 * kMegabyte, 2), runs},
+        {"200000 short lines", GermanShortLines(200000, 3), runs},
+        {"16 MB", GermanParagraphs(16 * kMegabyte, 16), std::max(1, std::min(runs, 3))},
+    };
+
+    std::map<std::string, std::map<std::string, double>> medians;
+    std::map<std::string, double> floors;
+    std::printf("\n%-22s %9s %9s", "input (seconds)", "size MB", "floor");
+    for (const auto &command : kCommands)
+        std::printf(" %14s", command.c_str());
+    std::printf(" %12s\n", "peak MB");
+
+    for (const Input &input : inputs) {
+        const QString inputPath = dir.filePath("eingabe.txt");
+        const QString outputPath = dir.filePath("ausgabe.txt");
+        WriteFile(inputPath, input.text);
+
+        const QString widgetText = WidgetTextFromBytes(input.text, true);
+        std::vector<double> floor;
+        std::map<std::string, std::vector<double>> times;
+        for (int run = 0; run < input.runs; ++run) {
+            floor.push_back(FloorSeconds(widgetText, *form.Memo1));
+
+            TFileDialog::ChooseUnattended(inputPath.toStdString());
+            times[kCommands[0]].push_back(Seconds([&] { form.Button1->click(); }));
+            form.Edit1->SetText("Geheim");
+            times[kCommands[1]].push_back(Seconds([&] { form.Button8->click(); }));
+            times[kCommands[2]].push_back(Seconds([&] { form.Button3->click(); }));
+            times[kCommands[3]].push_back(Seconds([&] { form.Button4->click(); }));
+            TFileDialog::ChooseUnattended(outputPath.toStdString());
+            times[kCommands[4]].push_back(Seconds([&] { form.Button5->click(); }));
+            TFileDialog::ChooseUnattended(std::nullopt);
+        }
+
+        floors[input.name] = Median(floor);
+        std::printf("%-22s %9.1f %9.3f", input.name.c_str(), static_cast<double>(input.text.size()) / kMegabyte,
+                    floors[input.name]);
+        for (const auto &command : kCommands) {
+            medians[input.name][command] = Median(times[command]);
+            std::printf(" %14.3f", medians[input.name][command]);
+        }
+        std::printf(" %12.0f\n", static_cast<double>(PeakMemoryKilobytes()) / 1024);
+        std::fflush(stdout);
+    }
+
+    std::printf("\n%-22s %9s", "ratio to the floor", "");
+    for (const auto &command : kCommands)
+        std::printf(" %14s", command.c_str());
+    std::printf("\n");
+    for (const Input &input : inputs) {
+        std::printf("%-22s %9s", input.name.c_str(), "");
+        for (const auto &command : kCommands)
+            std::printf(" %14.2f", medians[input.name][command] / floors[input.name]);
+        std::printf("\n");
+    }
+
+    std::printf("%-22s %9s", "16 MB / 1 MB", "");
+    for (const auto &command : kCommands)
+        std::printf(" %14.1f", medians["16 MB"][command] / medians["1 MB"][command]);
+    std::printf("\n%-22s %9.1f\n", "floor 16 MB / 1 MB", floors["16 MB"] / floors["1 MB"]);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const bool memory = argc > 1 && std::string(argv[1]) == "--memory";
+    const int runs = argc > 1 && !memory ? std::max(1, std::atoi(argv[1])) : 5;
+    TApplication application(argc, argv);
+    if (memory)
+        return MeasureMemory();
+    const int status = MeasureTimes(runs);
+    std::printf("\nMemory, in a process of its own:\n");
+    std::fflush(stdout);
+    return status != 0 ? status : std::system((QCoreApplication::applicationFilePath() + " --memory").toLocal8Bit().constData());
+}
