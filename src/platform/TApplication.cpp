@@ -3,6 +3,7 @@
 #include "core/ApplicationTitle.h"
 #include "core/ErrorBoxText.h"
 #include "core/Exception.h"
+#include "platform/CursorOverride.h"
 
 #include <QFont>
 #include <QIcon>
@@ -75,6 +76,9 @@ void TApplication::HandleEvent(const std::function<void()> &handler) noexcept
 {
     try {
         try {
+            // A command on a whole book takes a while; the cursor says so
+            // until it ends, failed or not.
+            const CursorOverride busy(Qt::WaitCursor);
             handler();
         } catch (const Exception &failure) {
             ShowException(failure.Message());
@@ -95,6 +99,7 @@ void TApplication::ShowException(const std::string &message)
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
 
+    const CursorOverride pointer(Qt::ArrowCursor);
     QPointer<QWidget> wasActive = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
                     QString::fromStdString(ErrorBoxText(message)), QMessageBox::Ok);

@@ -1,5 +1,7 @@
 #include "platform/TFileDialog.h"
 
+#include "platform/CursorOverride.h"
+
 #include <QFile>
 
 namespace {
@@ -54,6 +56,7 @@ std::optional<std::string> TFileDialog::Show() const
     if (!fileName_.empty())
         dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(fileName_)));
 
+    const CursorOverride pointer(Qt::ArrowCursor); // the command waits for the user here
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
         return std::nullopt;
     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();

@@ -160,6 +160,8 @@ TEST_F(FileCommandTest, DialogsSpeakGermanAndOpenWithTheLastConfirmedChoice)
     QStringList listed;
     Press(form->Button2, {[&](QWidget *modal) {
               title = modal->windowTitle();
+              const QCursor *cursor = QGuiApplication::overrideCursor();
+              EXPECT_EQ(cursor ? cursor->shape() : Qt::ArrowCursor, Qt::ArrowCursor); // not busy while asking
               Cancel()(modal);
           }});
     EXPECT_EQ(title, "Speichern unter");

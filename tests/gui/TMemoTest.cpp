@@ -1,11 +1,15 @@
 #include "GuiTestSupport.h"
 
 #include "core/Cipher.h"
+#include "platform/PaneCodec.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +268,37 @@ TEST_P(TMemoBulkTest, PutAllMappedEqualsPutOfEveryLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, TMemoBulkTest, testing::Values("", "\r\n", "ende"));
+
+// The display lines are exactly the lines that Qt's own layout shows.
+TEST_F(TMemoTest, DisplayLinesAreTheLinesQtShows)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text += "Ein Satz mit Wörtern, die umbrechen: Stra\xDF" "e, K\xE4se, Br\xFC" "cke " + std::to_string(i) + ". ";
+        if (i % 7 == 0)
+            text += "\r\n";
+    }
+    text += "\r\n" + std::string(300, 'W') + "\r\nviele    Leerzeichen          hier" + std::string(80, ' ') + "x\r\n";
+    text += "Steuerzeichen\t\x01\x1A\r\x7F mitten drin \x80\x84\x93 und so weiter bis der Platz fehlt\r\n\r\n";
+    ShownForm form; // the window's own pane, with the window's font
+    for (TMemo *pane : {&memo, form->Memo1}) {
+        SetPaneBytes(*pane, text);
+        const std::vector<std::string> ours = pane->Lines.GetAll();
+
+        std::vector<std::string> qts;
+        auto *layout = qobject_cast<QPlainTextDocumentLayout *>(pane->document()->documentLayout());
+        for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
+            layout->ensureBlockLayout(block);
+            for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                const QTextLine line = block.layout()->lineAt(i);
+                qts.push_back(BytesFromWidgetText(block.text().mid(line.textStart(), line.textLength())));
+            }
+        }
+        qts.pop_back(); // the empty last line is not counted
+        EXPECT_EQ(ours, qts);
+        EXPECT_GT(ours.size(), 60u);
+    }
+}
 
 TEST_F(TMemoTest, PutAllMappedReachesLinesThatTheWiderTextPushesOn)
 {

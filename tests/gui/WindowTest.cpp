@@ -152,6 +152,26 @@ TEST_F(WindowTest, AFailingHandlerShowsOneErrorBoxAndTheWindowGoesOn)
     EXPECT_EQ(form->Edit1->text(), "WEITER");
 }
 
+Qt::CursorShape CurrentCursor()
+{
+    return QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+}
+
+TEST_F(WindowTest, CommandsShowTheBusyCursorUntilTheyEndFailedOrNot)
+{
+    std::vector<Qt::CursorShape> during;
+    form->Button8->OnClick = [&during](TObject *) { during.push_back(CurrentCursor()); };
+    form->Button7->OnClick = [&during](TObject *) {
+        during.push_back(CurrentCursor());
+        throw Exception("kaputt");
+    };
+    QTest::mouseClick(form->Button8, Qt::LeftButton);
+    const auto boxes = RunClosingBoxes([&] { QTest::mouseClick(form->Button7, Qt::LeftButton); });
+    EXPECT_EQ(during, std::vector<Qt::CursorShape>({Qt::WaitCursor, Qt::WaitCursor}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
 TEST_F(WindowTest, ControlsKeepTheirPlacesWhenTheWindowChangesSize)
 {
     form->resize(1000, 800);
