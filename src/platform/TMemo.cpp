@@ -5,7 +5,6 @@
 #include "platform/PaneCodec.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -57,18 +56,12 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 void TMemo::Clear()
 {
     clear();
-    ReleaseReplacedText();
-}
-
-void TMemo::ReleaseReplacedText()
-{
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void TMemo::MarkChanged(int from, int charsRemoved, int charsAdded)
 {
-    // Qt's plain-text layout forgets the wrap points of the paragraphs up to
-    // from + charsRemoved + charsAdded, counted in the new text.
+    // The paragraphs whose numbers of display lines Qt may leave out of date
+    // reach up to from + charsRemoved + charsAdded, counted in the new text.
     const int changedTo = from + charsRemoved + charsAdded;
     if (dirtyFrom_ > dirtyTo_) {
         dirtyFrom_ = from;
@@ -273,7 +266,7 @@ void TMemoLines::AddAll(std::vector<std::string> lines)
         AppendWidgetText(text, adder.Add(line), true);
         std::string().swap(line);
     }
-    lines = {};
+    lines = {}; // and the list itself, before the pane takes its copy
     memo_.Append(text);
 }
 
@@ -300,12 +293,11 @@ void TMemoLines::PutAllMapped(char (*byteMap)(char))
         NotUndoable notUndoable(doc);
         if (changes) {
             // The text with a paragraph separator between paragraphs, which
-            // the map leaves alone; it goes back in one piece, laid out once.
+            // the map leaves alone; it goes back in one piece.
             QString text = doc->toRawText();
             std::transform(text.begin(), text.end(), text.begin(), mapsTo);
             doc->setPlainText(text);
         }
     }
-    memo_.ReleaseReplacedText();
     memo_.PlaceCaretAfterLastLine();
 }

@@ -82,10 +82,6 @@ private:
     QTextCursor LineCursor(int index) const;
     // Inserts text at the end, not undoably, and leaves the caret after it.
     void Append(const QString &text);
-    // Qt lets go of a replaced text's layouts in a queued call; running it at
-    // once keeps a pane that is emptied and filled again in one command from
-    // holding both texts.
-    void ReleaseReplacedText();
     // Puts the caret where the last Put of a pass over every line leaves it.
     void PlaceCaretAfterLastLine();
 

@@ -147,6 +147,38 @@ TEST_F(CipherCommandTest, FoldsTheWholeSourceAlsoWhereCapitalsNeedMoreLines)
     EXPECT_EQ(joined, folded); // a keyword of A alone gives the folded source
 }
 
+TEST_F(CipherCommandTest, GivesWhatTheLineByLineStepsGive)
+{
+    const std::string paragraph = ParagraphOfDisplayLines(*form->Memo1, 4, "wort\xE4\xDF");
+    const std::string source = paragraph + "\r\n\r\nmit a\rb\nc und \x80\xC4\xFF\x01\r\n" + paragraph + "\r\nende";
+    SetPaneBytes(*form->Memo1, source);
+    TypeKeyword("Schluessel");
+    PressEnter();
+    form->Button3->click();
+
+    // The same steps line by line, on the panes of a second window.
+    ShownForm steps;
+    TMemo &plain = *steps->Memo1, &cipherPane = *steps->Memo2;
+    SetPaneBytes(plain, source);
+    cipherPane.Clear();
+    KeywordCipher cipher("SCHLUESSEL", CipherDirection::Encrypt);
+    for (int i = 0; i < plain.Lines.Count(); ++i) {
+        std::string line = plain.Lines.Get(i);
+        FoldToUpper(line);
+        plain.Lines.Put(i, line);
+    }
+    const int n = plain.Lines.Count();
+    for (int i = 0; i < n; ++i) {
+        std::string line = plain.Lines.Get(i);
+        cipher.ApplyToLine(line);
+        cipherPane.Lines.Add(line);
+    }
+    EXPECT_EQ(PaneBytes(*form->Memo1), PaneBytes(plain));
+    EXPECT_EQ(PaneBytes(*form->Memo2), PaneBytes(cipherPane));
+    EXPECT_EQ(form->Memo2->Lines.GetAll(), cipherPane.Lines.GetAll());
+    EXPECT_GT(n, 9);
+}
+
 TEST_F(CipherCommandTest, EveryRunStartsAtTheFirstKeywordLetter)
 {
     SetPaneBytes(*form->Memo1, "AAAA");
