@@ -63,8 +63,8 @@ QString AcceptedInput(QStringView typed, bool keepBreaks)
         if (keepBreaks && (crLf || c == u'\r' || IsBreak(c))) {
             accepted += QChar(kParagraphBreak);
             i += crLf ? 1 : 0;
-        } else if (c < 0x20 || c == 0x7F) {
-            accepted += QChar(PaneCharFromByte(static_cast<unsigned char>(c == 0 ? '?' : c)));
+        } else if (c != 0 && (c < 0x20 || c == 0x7F)) {
+            accepted += QChar(PaneCharFromByte(static_cast<unsigned char>(c)));
         } else if (ByteFromPaneChar(c) < 0) {
             accepted += QChar(PaneCharFromByte(static_cast<unsigned char>(kReplacementByte)));
         } else {

@@ -6,11 +6,16 @@
 #include <QKeyEvent>
 #include <QValidator>
 
+namespace {
+
+// Raises an event through the application's error handling.
 void RaiseEvent(const TNotifyEvent &event, TObject *sender)
 {
     if (event)
         Application->HandleEvent([&] { event(sender); });
 }
+
+} // namespace
 
 TButton::TButton(QWidget *parent) : QPushButton(parent)
 {

@@ -48,9 +48,6 @@ public:
     using QLabel::QLabel;
 };
 
-// Raises an event through the application's error handling.
-void RaiseEvent(const TNotifyEvent &event, TObject *sender);
-
 // Binds a form's handler to a control's event.
 template <class Form>
 TNotifyEvent Event(Form *form, void (Form::*handler)(TObject *))

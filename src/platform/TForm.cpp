@@ -5,8 +5,8 @@
 #include <QFontMetricsF>
 #include <QVariant>
 
-#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -57,9 +57,9 @@ void TForm::ApplyFontHeight(QWidget *widget)
     widget->setFont(font);
 }
 
-void TForm::ScaleControls(int textHeight)
+void TForm::ScaleControls(const QList<QWidget *> &controls, int textHeight)
 {
-    for (QWidget *control : client_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget *control : controls) {
         const QRect designed = control->geometry();
         control->setGeometry(Scaled(designed.x(), textHeight), Scaled(designed.y(), textHeight),
                              Scaled(designed.width(), textHeight), Scaled(designed.height(), textHeight));
@@ -68,20 +68,21 @@ void TForm::ScaleControls(int textHeight)
 
 void TForm::ReadFormDescription()
 {
+    const QList<QWidget *> controls = client_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     setWindowTitle(client_->windowTitle());
     ApplyFontHeight(client_);
-    for (QWidget *control : client_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    for (QWidget *control : controls)
         ApplyFontHeight(control);
 
     const int textHeight = TextHeight(client_->font());
     if (textHeight != kDesignTextHeight)
-        ScaleControls(textHeight);
+        ScaleControls(controls, textHeight);
     // Labels size themselves to their text.
     for (TLabel *label : client_->findChildren<TLabel *>(Qt::FindDirectChildrenOnly))
         label->adjustSize();
 
     QSize extent;
-    for (const QWidget *control : client_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    for (const QWidget *control : controls)
         extent = extent.expandedTo(QSize(control->geometry().right() + 1, control->geometry().bottom() + 1));
     client_->setMinimumSize(extent);
 

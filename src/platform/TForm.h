@@ -24,7 +24,7 @@ protected:
 
 private:
     void ApplyFontHeight(QWidget *widget);
-    void ScaleControls(int textHeight);
+    void ScaleControls(const QList<QWidget *> &controls, int textHeight);
 
     QWidget *client_;
 };
