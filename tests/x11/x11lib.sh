@@ -7,9 +7,10 @@ trap 'kill "$pid" 2>/dev/null || true; rm -rf "$workdir"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Starts the program and waits for its main window; sets pid and window.
+# Starts the program with the arguments given and waits for its main window;
+# sets pid and window.
 start_program() {
-  (cd "$workdir" && exec "$program") &
+  (cd "$workdir" && exec "$program" "$@") &
   pid=$!
   window=$(xdotool search --sync --onlyvisible --name '^Ririvavur$' | head -n 1)
   [ -n "$window" ] || fail "no window appeared"
