@@ -85,7 +85,8 @@ save_wrapped_paragraph() {
   choose_file "Speichern unter" "$1"
   wait_for_file "$1"
   click_at $((552 + 37)) $((16 + 12))           # "Ende"
-  [ "$(wait_for_exit)" = 0 ] || fail "exit code not 0"
+  wait_for_exit
+  [ "$exit_code" = 0 ] || fail "exit code $exit_code"
 }
 
 program=$on_this_machine
