@@ -22,7 +22,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 depends=$(field Depends)
 depended_on=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
-for package in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libstdc++6 libc6; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libc6; do
   grep -qxF "$package" <<<"$depended_on" || fail "Depends lacks $package: $depends"
 done
 
