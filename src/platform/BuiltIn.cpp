@@ -12,9 +12,11 @@ constexpr auto kCatalogueName = "qtbase_de.qm";
 
 } // namespace
 
-void RegisterDesignFont()
+QString RegisterDesignFont()
 {
-    QFontDatabase::addApplicationFont(kDesignFontFile);
+    const QStringList families = QFontDatabase::applicationFontFamilies(
+        QFontDatabase::addApplicationFont(kDesignFontFile));
+    return families.isEmpty() ? QString() : families.first();
 }
 
 QString GermanCataloguePath(const QString &systemFolder)

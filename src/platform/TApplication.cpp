@@ -39,7 +39,6 @@ void KeepLargeBuffersForReuse()
 // The window font's name in the form description; it names a font that Linux
 // lacks, so it stands for the built-in free sans font of the same build.
 constexpr auto kDesignFont = "MS Sans Serif";
-const QStringList kDesignFontStandIns = {"Liberation Sans", "Arial", "DejaVu Sans"};
 
 constexpr auto kOutOfMemory = "Zu wenig Arbeitsspeicher";
 constexpr auto kUnknownFailure = "Unbekannter Fehler";
@@ -59,8 +58,7 @@ TApplication::TApplication(int &argc, char **argv)
     if (germanCatalogue_->load(GermanCataloguePath(QLibraryInfo::path(QLibraryInfo::TranslationsPath))))
         QCoreApplication::installTranslator(germanCatalogue_.get());
     // The window's layout is measured in this font; it must not depend on the machine's fonts.
-    RegisterDesignFont();
-    QFont::insertSubstitutions(kDesignFont, kDesignFontStandIns);
+    QFont::insertSubstitution(kDesignFont, RegisterDesignFont());
     QApplication::setWindowIcon(QIcon(":/icons/MAINICON.png"));
     // Desktops that match windows by their entry (Wayland) find ririvavur.desktop.
     QGuiApplication::setDesktopFileName("ririvavur");

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -40,10 +39,7 @@ TEST(BuiltIn, CatalogueKeepsTheDateOfTheBuildMachinesOne)
 
 TEST(BuiltIn, FontIsLiberationSans)
 {
-    const int id = QFontDatabase::addApplicationFont(":/fonts/LiberationSans-Regular.ttf");
-    ASSERT_GE(id, 0);
-    EXPECT_EQ(QFontDatabase::applicationFontFamilies(id), QStringList{"Liberation Sans"});
-    QFontDatabase::removeApplicationFont(id);
+    EXPECT_EQ(RegisterDesignFont(), "Liberation Sans");
 }
 
 struct CatalogueCase {
