@@ -54,6 +54,11 @@ public:
 
 } // namespace
 
+TMenuItem::TMenuItem(const QString &caption, QObject *parent) : QAction(caption, parent)
+{
+    connect(this, &QAction::triggered, this, [this] { RaiseEvent(OnClick, this); });
+}
+
 TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
 {
     setValidator(new ByteTextValidator(this));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +47,16 @@ class TLabel : public QLabel
     Q_OBJECT
 public:
     using QLabel::QLabel;
+};
+
+// An entry of a context menu that raises OnClick when chosen.
+class TMenuItem : public QAction
+{
+    Q_OBJECT
+public:
+    TMenuItem(const QString &caption, QObject *parent);
+
+    TNotifyEvent OnClick;
 };
 
 // Binds a form's handler to a control's event.

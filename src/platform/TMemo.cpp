@@ -5,8 +5,10 @@
 #include "platform/PaneCodec.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -300,4 +302,21 @@ void TMemoLines::PutAllMapped(char (*byteMap)(char))
         }
     }
     memo_.PlaceCaretAfterLastLine();
+}
+
+QMenu *TMemo::CreateContextMenu()
+{
+    QMenu *menu = createStandardContextMenu();
+    if (!actions().isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(actions());
+    }
+    return menu;
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }

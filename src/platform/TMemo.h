@@ -55,12 +55,17 @@ public:
     // Empties the pane and its undo history.
     void Clear();
 
+    // The context menu: Qt's standard entries, then the pane's own actions
+    // (QWidget::addAction). The caller owns it.
+    QMenu *CreateContextMenu();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     friend class TMemoLines;
