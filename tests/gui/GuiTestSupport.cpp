@@ -123,3 +123,8 @@ ModalResponse CloseBox(SeenBox &seen)
             box->reject();
     };
 }
+
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}

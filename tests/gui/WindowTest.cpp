@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct ControlCase
@@ -202,6 +204,53 @@ TEST_F(WindowTest, EndeClosesTheWindowWithoutAQuestion)
     const auto boxes = RunClosingBoxes([&] { QTest::mouseClick(form->Button7, Qt::LeftButton); });
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(form->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+int TextHeightOf(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    return static_cast<int>(std::ceil(metrics.ascent()) + std::ceil(metrics.descent()));
+}
+
+QRect ScaledRect(const QRect &designed, int textHeight)
+{
+    const auto scaled = [textHeight](int value) { return static_cast<int>(std::lround(value * textHeight / 13.0)); };
+    return {scaled(designed.x()), scaled(designed.y()), scaled(designed.width()), scaled(designed.height())};
+}
+
+// A form whose font is not 13 pixels high: its controls are scaled.
+class ScaledForm : public TForm
+{
+public:
+    explicit ScaledForm(const QString &family)
+    {
+        QWidget *client = ClientArea();
+        client->resize(660, 535);
+        client->setFont(QFont(family));
+        client->setProperty("FontHeight", -11);
+        control = new QWidget(client);
+        control->setGeometry(552, 440, 75, 25);
+        ReadFormDescription();
+    }
+
+    QWidget *control;
+};
+
+TEST(ScaledWindowTest, TheWindowKeepsItsSizeWhenTheControlsAreScaled)
+{
+    ScaledForm form("DejaVu Sans");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    ASSERT_GT(TextHeightOf(form.widget()->font()), 13) << "the test needs a font higher than the design's";
+    EXPECT_EQ(form.control->geometry(), ScaledRect(QRect(552, 440, 75, 25), TextHeightOf(form.widget()->font())));
+    EXPECT_EQ(form.size(), QSize(652, 508));
+    // The scaled controls reach beyond the client area: the scroll bars reach them.
+    EXPECT_TRUE(form.horizontalScrollBar()->isVisible());
 }
 
 } // namespace
