@@ -14,13 +14,13 @@ constexpr char16_t kParagraphSeparator = 0x2029;
 // The panes' own format on the clipboard: the bytes as they stand.
 const QString kPaneBytesFormat = QStringLiteral("application/x-ririvavur-bytes");
 
-bool IsBreak(char16_t c)
+bool IsBreak(char32_t c)
 {
     return c == kParagraphBreak || c == kParagraphSeparator;
 }
 
-// Calls take(code point) for each character of text; a
-// surrogate pair is one character, a lone surrogate one that has no byte.
+// Calls take(code point) for each character of text; a surrogate pair is one
+// character, a lone surrogate one that has no byte.
 template <class Take>
 void ForEachCharacter(QStringView text, Take take)
 {
@@ -72,7 +72,7 @@ std::string BytesFromWidgetText(QStringView text)
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
     ForEachCharacter(text, [&bytes](char32_t c) {
-        if (c < 0x10000 && IsBreak(static_cast<char16_t>(c))) {
+        if (IsBreak(c)) {
             bytes += "\r\n";
             return;
         }
@@ -92,7 +92,7 @@ QString AcceptedInput(QStringView typed)
         afterCr = c == U'\r';
         if (lfAfterCr)
             return; // the CR before it made the break
-        if (c == U'\r' || (c < 0x10000 && IsBreak(static_cast<char16_t>(c))))
+        if (c == U'\r' || IsBreak(c))
             accepted += QChar(kParagraphBreak);
         else
             accepted += QChar(PaneCharFromByte(static_cast<unsigned char>(ByteOrReplacement(c))));

@@ -56,8 +56,9 @@ TApplication::TApplication(int &argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
     // Standard buttons and the file dialogs speak German whatever the locale,
     // and so do the names of file types.
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    if (germanCatalogue_->load(QLocale(QLocale::German, QLocale::Germany), "qtbase", "_",
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);
+    if (germanCatalogue_->load(german, "qtbase", "_",
                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(germanCatalogue_.get());
     QFont::insertSubstitutions(kDesignFont, kDesignFontStandIns);
