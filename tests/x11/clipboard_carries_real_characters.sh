@@ -24,6 +24,6 @@ saved=$(od -An -tx1 "$workdir/pasted.txt" | tr -d ' \n')
 [ "$saved" = "$(printf 'X?Y?Z\r\n' | od -An -tx1 | tr -d ' \n')" ] || fail "saved $saved"
 
 click_at $((552 + 37)) $((16 + 12))           # "Ende"
-code=$(wait_for_exit)
-[ "$code" = 0 ] || fail "exit code $code"
+wait_for_exit
+[ "$exit_code" = 0 ] || fail "exit code $exit_code"
 echo "PASS: copied exactly the pane's bytes; the pasted emoji and picture became one '?' each"

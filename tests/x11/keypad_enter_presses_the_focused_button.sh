@@ -18,6 +18,6 @@ sleep 0.2
 [ "$(copy_focused)" = "$(printf 'GEHEIM' | od -An -tx1 | tr -d ' \n')" ] || fail "keypad Enter did not press the focused Enter"
 
 click_at $((552 + 37)) $((16 + 12))           # "Ende"
-code=$(wait_for_exit)
-[ "$code" = 0 ] || fail "exit code $code"
+wait_for_exit
+[ "$exit_code" = 0 ] || fail "exit code $exit_code"
 echo "PASS: keypad Enter pressed the focused Enter button and nothing in the keyword field"
