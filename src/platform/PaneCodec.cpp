@@ -3,6 +3,7 @@
 #include "core/PaneCharset.h"
 
 #include <QMimeData>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -19,18 +20,81 @@ bool IsBreak(char32_t c)
     return c == kParagraphBreak || c == kParagraphSeparator;
 }
 
-// Calls take(code point) for each character of text; a surrogate pair is one
-// character, a lone surrogate one that has no byte.
+// Stands for a character that has no byte.
+constexpr char32_t kNoByte = 0xFFFD;
+
+// Most of any text, and the same in every form.
+bool IsPrintableAscii(char32_t c)
+{
+    return c >= 0x20 && c < 0x7F;
+}
+
+// A character that comes in as it is: it has a byte, or it ends a line.
+bool Held(char32_t c)
+{
+    return IsPrintableAscii(c) || ByteFromUnicode(c) >= 0 || c == U'\r' || IsBreak(c);
+}
+
+// Calls take(code point) for each code point of text.
 template <class Take>
-void ForEachCharacter(QStringView text, Take take)
+bool ForEachCodePoint(QStringView text, Take take)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            take(QChar::surrogateToUcs4(c, text[i + 1]));
+            if (!take(QChar::surrogateToUcs4(c, text[i + 1])))
+                return false;
             ++i;
-        } else {
-            take(char32_t(c.unicode()));
+        } else if (!take(char32_t(c.unicode()))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Calls take(code point) for each character of text as it comes in: as it
+// is where it is held; composed where only its composed form is held (an e
+// and a combining accent give é); otherwise as one character that has no
+// byte, whatever its code points (an emoji, a flag, a family joined by
+// zero-width joiners, a lone surrogate).
+template <class Take>
+void ForEachCharacter(QStringView text, Take take)
+{
+    const auto takeHeld = [&take](char32_t c) {
+        take(c);
+        return true;
+    };
+    const auto held = [](char32_t c) { return Held(c); };
+    // Line by line, as characters never reach over a line end: only a line
+    // with a character that is not held is split into characters.
+    for (qsizetype lineStart = 0; lineStart < text.size();) {
+        qsizetype lineEnd = lineStart;
+        bool allHeld = true;
+        while (lineEnd < text.size()) {
+            const char16_t c = text[lineEnd++].unicode();
+            allHeld = allHeld && Held(c);
+            if (c == u'\r' || IsBreak(c))
+                break;
+        }
+        const QStringView line = text.mid(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd;
+        if (allHeld) {
+            ForEachCodePoint(line, takeHeld);
+            continue;
+        }
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, line.data(), static_cast<int>(line.size()));
+        for (qsizetype start = 0, end = characters.toNextBoundary(); end > start;
+             start = end, end = characters.toNextBoundary()) {
+            const QStringView character = line.mid(start, end - start);
+            if (ForEachCodePoint(character, held)) {
+                ForEachCodePoint(character, takeHeld);
+                continue;
+            }
+            const QString composed = character.toString().normalized(QString::NormalizationForm_C);
+            if (ForEachCodePoint(composed, held))
+                ForEachCodePoint(composed, takeHeld);
+            else
+                take(kNoByte);
         }
     }
 }
@@ -71,33 +135,36 @@ std::string BytesFromWidgetText(QStringView text)
 {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
-    ForEachCharacter(text, [&bytes](char32_t c) {
+    ForEachCodePoint(text, [&bytes](char32_t c) {
         if (IsBreak(c)) {
             bytes += "\r\n";
-            return;
+        } else {
+            const int byte = c < 0x10000 ? ByteFromPaneChar(static_cast<char16_t>(c)) : -1;
+            bytes += byte < 0 ? kReplacementByte : static_cast<char>(byte);
         }
-        const int byte = c < 0x10000 ? ByteFromPaneChar(static_cast<char16_t>(c)) : -1;
-        bytes += byte < 0 ? kReplacementByte : static_cast<char>(byte);
+        return true;
     });
     return bytes;
 }
 
 QString AcceptedInput(QStringView typed)
 {
-    QString accepted;
-    accepted.reserve(typed.size());
+    std::u16string accepted;
+    accepted.reserve(static_cast<std::size_t>(typed.size()));
     bool afterCr = false;
     ForEachCharacter(typed, [&](char32_t c) {
         const bool lfAfterCr = afterCr && c == U'\n';
         afterCr = c == U'\r';
         if (lfAfterCr)
             return; // the CR before it made the break
-        if (c == U'\r' || IsBreak(c))
-            accepted += QChar(kParagraphBreak);
+        if (IsPrintableAscii(c))
+            accepted += static_cast<char16_t>(c);
+        else if (c == U'\r' || IsBreak(c))
+            accepted += kParagraphBreak;
         else
-            accepted += QChar(PaneCharFromByte(static_cast<unsigned char>(ByteOrReplacement(c))));
+            accepted += PaneCharFromByte(static_cast<unsigned char>(ByteOrReplacement(c)));
     });
-    return accepted;
+    return QString::fromStdU16String(accepted);
 }
 
 QString UnicodeFromBytes(std::string_view bytes)

@@ -23,14 +23,17 @@ std::string BytesFromWidgetText(QStringView text);
 
 // Text that the user typed or pasted into a pane, turned into what the pane
 // may hold: every line end (CR LF, CR, LF or a paragraph separator) becomes
-// one paragraph break, a control character the pane's sign for it, and any
-// other character that has no byte, the pane's signs included, one '?'.
+// one paragraph break, a control character the pane's sign for it, a letter
+// with a combining accent the composed letter where that has a byte, and
+// any other character that has no byte, the pane's signs included, one '?'
+// however many code points it has (an emoji, a flag).
 QString AcceptedInput(QStringView typed);
 
 // The text itself for bytes, as the keyword field and other programs take it:
 // a control byte is its control character, CR LF stays CR LF.
 QString UnicodeFromBytes(std::string_view bytes);
-// The bytes for such text; each character that has no byte becomes one '?'.
+// The bytes for such text; characters come in as AcceptedInput takes them,
+// but a paragraph separator has no byte.
 std::string BytesFromUnicode(QStringView text);
 
 // Text that leaves a pane (copied, cut or dragged): the text itself for other
