@@ -1,5 +1,7 @@
 #include "ui/TForm1.h"
 
+#include "platform/ErrorBox.h"
+
 TForm1::TForm1(QWidget *parent) : TForm(parent)
 {
     setupUi(ClientArea());
@@ -17,6 +19,7 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
     Button8->OnClick = Event(this, &TForm1::Button8Click);
 
     KeywordRecoveryItem = new TMenuItem("Codewort ermitteln", Memo2);
+    KeywordRecoveryItem->SetEventRunner(RunInErrorBox);
     Memo2->addAction(KeywordRecoveryItem);
     KeywordRecoveryItem->OnClick = Event(this, &TForm1::KeywordRecoveryItemClick);
 }

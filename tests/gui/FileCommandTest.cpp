@@ -1,6 +1,6 @@
 #include "GuiTestSupport.h"
 
-#include "platform/TApplication.h"
+#include "platform/ErrorBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -14,25 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace std::string_literals;
-
-std::string ReadFile(const QString &path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const QString &path, const std::string &bytes)
-{
-    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
-}
 
 // Runs a block as the unprivileged user when the tests run as root, so that
 // file permissions count.
@@ -204,7 +191,7 @@ TEST_F(FileCommandTest, LoadOfAMissingFileShowsTheErrorAndLeavesThePane)
     SeenBox box;
     Press(form->Button1, {TypeFileName(Path("fehlt.txt")), CloseBox(box)});
     EXPECT_EQ(box.text, "Datei nicht gefunden.");
-    EXPECT_EQ(box.title, QString::fromStdString(Application->Title()));
+    EXPECT_EQ(box.title, QString::fromStdString(ErrorBoxTitle()));
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(PaneBytes(*form->Memo1), "unver\xE4ndert klein");
 

@@ -16,12 +16,19 @@ std::string PaneBytes(const TMemo &memo);
 // A pane's text made of bytes, set the way a user's typing would leave it.
 void SetPaneBytes(TMemo &memo, const std::string &bytes);
 
+// Raises a-z to A-Z in every display line of the pane, one Put at a time.
+void FoldEveryLine(TMemo &memo);
+
 // A paragraph of words that the pane itself shows over exactly `lines`
 // display lines, wrapped at its own width and font.
 std::string ParagraphOfDisplayLines(TMemo &memo, int lines, const std::string &word = "wort");
 
 // Types text into widget key by key, any character included.
 void TypeText(QWidget *widget, const QString &text);
+
+// A whole file's bytes, by the name Qt gives it.
+std::string ReadFile(const QString &path);
+void WriteFile(const QString &path, const std::string &bytes);
 
 // A shown, active main window.
 class ShownForm
