@@ -33,6 +33,8 @@ start_program() {
   pid=$!
   window=$(xdotool search --sync --onlyvisible --name '^Ririvavur$' | head -n 1)
   [ -n "$window" ] || fail "no window appeared"
+  # Typed keys go to it wherever the pointer is.
+  xdotool windowfocus "$window" 2>/dev/null || true
   wait_until "the window did not get the focus" has_focus "$window"
 }
 
