@@ -54,7 +54,9 @@ TApplication::TApplication(int &argc, char **argv)
     KeepLargeBuffersForReuse();
     // A save to a pipe whose reader has gone must fail as an I/O error, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
-    // Standard buttons and the file dialogs speak German whatever the locale.
+    // Standard buttons and the file dialogs speak German whatever the locale,
+    // and so do the names of file types.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     if (germanCatalogue_->load(GermanCataloguePath(QLibraryInfo::path(QLibraryInfo::TranslationsPath))))
         QCoreApplication::installTranslator(germanCatalogue_.get());
     // The window's layout is measured in this font; it must not depend on the machine's fonts.
