@@ -26,8 +26,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-// A single-line field of 8-bit text. OnChange follows every change of its
-// text, typed or assigned.
+// A single-line field of 8-bit text, of any length: each byte is its
+// Windows-1252 character, a control byte its control character, and a
+// character typed or pasted that has no byte becomes one '?'. OnChange
+// follows every change of its text, typed or assigned.
 class TEdit : public QLineEdit
 {
     Q_OBJECT
