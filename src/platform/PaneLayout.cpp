@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr int kUnknown = -1; // Qt's user state of a new block
+// A block's user state: Qt gives a new block kUnknown.
+constexpr int kUnknown = -1;
+constexpr int kKnown = 0;
 
 // The ends of a paragraph's display lines but the last, which ends with it.
 struct WrapPoints : QTextBlockUserData
@@ -23,10 +25,11 @@ struct WrapPoints : QTextBlockUserData
 };
 
 // Lays line out with exactly `length` characters, `width` being the width
-// the text wraps at. Without a word wrap mode setNumColumns ends a line after
-// as many columns as it is given, but it counts a cluster of characters as
-// one column and a tab as the columns it spans, so the count is searched for;
-// the line grows with it.
+// the text wraps at. In the layout's wrap mode, WrapAnywhere, setNumColumns
+// ends a line after as many columns as it is given without first looking for
+// the end of the word, which would make a long word cost quadratic time. It
+// counts a cluster of characters as one column and a tab as the columns it
+// spans, so the count is searched for; the line grows with it.
 void SetLength(QTextLine &line, int length, qreal width)
 {
     int columns = length;
@@ -62,11 +65,8 @@ void PaneLayout::SetWidth(int width)
     if (width == width_)
         return;
     width_ = width;
-    generation_ = generation_ == INT_MAX ? 0 : generation_ + 1;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        block.clearLayout();
-        block.setLineCount(1);
-    }
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        Forget(block);
     emit documentSizeChanged(documentSize());
     emit update(QRectF(0., -document()->documentMargin(), 1000000000., 1000000000.));
 }
@@ -115,18 +115,10 @@ void PaneLayout::documentChanged(int from, int /*charsRemoved*/, int charsAdded)
     const qint64 end = std::min<qint64>(qint64(from) + charsAdded, doc->characterCount() - 1);
     const QTextBlock first = doc->findBlock(from);
     const QTextBlock last = doc->findBlock(static_cast<int>(end));
-    if (first == last) {
-        // A change inside one paragraph, as when typing: it wraps at once, so
-        // that the view keeps its line.
-        Forget(first);
-        ParagraphWrapper wrapper = Wrapper();
-        Know(first, wrapper);
-    } else {
-        for (QTextBlock block = first; block.isValid(); block = block.next()) {
-            Forget(block);
-            if (block == last)
-                break;
-        }
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        Forget(block);
+        if (block == last)
+            break;
     }
     emit documentSizeChanged(documentSize());
     emit update(QRectF(0., -doc->documentMargin(), 1000000000., 1000000000.));
@@ -136,7 +128,11 @@ void PaneLayout::Forget(QTextBlock block)
 {
     block.clearLayout();
     block.setUserState(kUnknown);
-    block.setLineCount(1);
+}
+
+bool PaneLayout::Known(const QTextBlock &block)
+{
+    return block.userState() == kKnown;
 }
 
 bool PaneLayout::Know(QTextBlock block, ParagraphWrapper &wrapper)
@@ -156,7 +152,7 @@ bool PaneLayout::Know(QTextBlock block, ParagraphWrapper &wrapper)
     }
     const bool countChanged = block.lineCount() != count;
     block.setLineCount(count);
-    block.setUserState(generation_);
+    block.setUserState(kKnown);
     return countChanged;
 }
 
@@ -165,7 +161,7 @@ void PaneLayout::LayOutLines(const QTextBlock &block) const
     const QTextDocument *doc = document();
     QTextLayout *layout = block.layout();
     QTextOption option = doc->defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAnywhere); // lets a line end inside a word
+    option.setWrapMode(QTextOption::WrapAnywhere); // see SetLength
     layout->setTextOption(option);
     const qreal margin = doc->documentMargin();
     qreal height = 0;

@@ -10,22 +10,23 @@ class ParagraphWrapper;
 // its Lines count, read and write.
 //
 // Invariant. A paragraph's wrap points are known when its block's user state
-// equals generation_. Then
+// says so. Then
 //  - its line count, which Qt's view scrolls by and findBlockByLineNumber
 //    counts with, is its number of display lines;
 //  - its user data holds the ends of its display lines when it has more than
-//    one (a one-line paragraph needs no record);
+//    one (a one-line paragraph needs no record; the record of an unknown one
+//    is out of date and is replaced when it becomes known);
 //  - its QTextLayout, when it has lines, holds exactly those lines: they are
 //    laid out here from the record, never by Qt's own line breaking.
-// An unknown paragraph counts one line and has no lines laid out.
+// An unknown paragraph has no lines laid out; its line count is only what the
+// view goes by until it paints the paragraph (Qt counts a new one one line).
 // A paragraph becomes unknown when an edit touches it (documentChanged), and
 // all do when the width changes (SetWidth) or the font or the text options
-// change (Qt reports that as a change of the whole text). Known paragraphs are
-// never wrapped again.
+// change (Qt reports that as a change of the whole text). Nothing else makes
+// a known paragraph wrap again.
 //
 // Wrap points are found lazily: a paragraph that Qt's view paints or scrolls
-// over becomes known then, all of them when the pane's lines are counted, and
-// one that a single edit changed at once, as Qt itself does.
+// over becomes known then, all of them when the pane's lines are counted.
 class PaneLayout : public QPlainTextDocumentLayout
 {
     Q_OBJECT
@@ -48,7 +49,7 @@ protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
 private:
-    bool Known(const QTextBlock &block) const { return block.userState() == generation_; }
+    static bool Known(const QTextBlock &block);
     // Makes block unknown.
     static void Forget(QTextBlock block);
     // Finds the wrap points of an unknown block; returns whether its line
@@ -61,5 +62,4 @@ private:
     qreal TextWidth() const;
 
     int width_ = 0;
-    int generation_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "core/Cipher.h"
 #include "platform/PaneCodec.h"
 
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -206,6 +207,22 @@ INSTANTIATE_TEST_SUITE_P(
                                                              "\r\n" + std::string(2500, 'i')},
                     UnbreakableCase{"Spaces", "vorn" + std::string(5000, ' ') + Prose(20) + std::string(100, '\t')}),
     [](const testing::TestParamInfo<UnbreakableCase> &info) { return std::string(info.param.name); });
+
+TEST_F(PaneLayoutTest, TypingInsideALongParagraphKeepsTheViewOnItsLine)
+{
+    SetPaneBytes(memo, "oben\r\n" + Prose(60).substr(0, 3000) + "\r\nunten");
+    memo.setFocus();
+    const QTextBlock paragraph = memo.document()->findBlockByNumber(1);
+    QTextCursor cursor(paragraph);
+    cursor.setPosition(paragraph.position() + 2000);
+    memo.setTextCursor(cursor);
+    memo.centerCursor();
+    const int topLine = memo.verticalScrollBar()->value();
+    ASSERT_GT(topLine - paragraph.firstLineNumber(), 10) << "the view shows the middle of the paragraph";
+
+    QTest::keyClicks(&memo, "x");
+    EXPECT_EQ(memo.verticalScrollBar()->value(), topLine);
+}
 
 // The wrap points of a paragraph, which stay the same object while they are known.
 std::vector<const QTextBlockUserData *> WrapRecords(const TMemo &memo)
