@@ -4,11 +4,11 @@
 
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QVarLengthArray>
 #include <QtMath>
 
 #include <algorithm>
 #include <climits>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -17,11 +17,11 @@ namespace {
 constexpr int kUnknown = -1;
 constexpr int kKnown = 0;
 
-// The ends of a paragraph's display lines but the last, which ends with it.
+// The ends of a paragraph's display lines but the last, which ends with it;
+// one allocation for the paragraphs of a few lines, which most are.
 struct WrapPoints : QTextBlockUserData
 {
-    explicit WrapPoints(std::vector<int> ends) : ends(std::move(ends)) {}
-    std::vector<int> ends;
+    QVarLengthArray<int, 3> ends;
 };
 
 // Lays line out with exactly `length` characters, `width` being the width
@@ -87,8 +87,8 @@ int PaneLayout::KnowAll()
 int PaneLayout::LineEnd(const QTextBlock &block, int line) const
 {
     const auto *points = dynamic_cast<const WrapPoints *>(block.userData());
-    if (points && line < static_cast<int>(points->ends.size()))
-        return points->ends[static_cast<std::size_t>(line)];
+    if (points && line < points->ends.size())
+        return points->ends[line];
     return block.length() - 1;
 }
 
@@ -141,12 +141,12 @@ bool PaneLayout::Know(QTextBlock block, ParagraphWrapper &wrapper)
     const std::vector<int> &lengths = wrapper.Wrap(text);
     const int count = static_cast<int>(lengths.size());
     if (count > 1) {
-        std::vector<int> ends;
-        ends.reserve(lengths.size() - 1);
+        auto *points = new WrapPoints;
+        points->ends.reserve(count - 1);
         int lineEnd = 0;
-        for (std::size_t line = 0; line + 1 < lengths.size(); ++line)
-            ends.push_back(lineEnd += lengths[line]);
-        block.setUserData(new WrapPoints(std::move(ends)));
+        for (int line = 0; line + 1 < count; ++line)
+            points->ends.append(lineEnd += lengths[static_cast<std::size_t>(line)]);
+        block.setUserData(points);
     } else {
         block.setUserData(nullptr);
     }

@@ -16,7 +16,7 @@ ParagraphWrapper::ParagraphWrapper(const QFont &font, const QTextOption &option,
     layout_.setTextOption(option);
 }
 
-const std::vector<int> &ParagraphWrapper::Wrap(QStringView paragraph)
+const std::vector<int> &ParagraphWrapper::Wrap(const QString &paragraph)
 {
     lengths_.clear();
     qsizetype start = 0;
@@ -24,7 +24,7 @@ const std::vector<int> &ParagraphWrapper::Wrap(QStringView paragraph)
     for (;;) {
         const bool last = paragraph.size() - start <= window;
         const qsizetype size = last ? paragraph.size() - start : window;
-        layout_.setText(paragraph.mid(start, size).toString());
+        layout_.setText(start == 0 && last ? paragraph : paragraph.mid(start, size)); // shared when whole
         layout_.beginLayout();
         qsizetype taken = 0;
         for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {

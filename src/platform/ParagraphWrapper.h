@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringView>
+#include <QString>
 #include <QTextLayout>
 
 #include <vector>
@@ -22,7 +22,7 @@ public:
 
     // The lengths of the display lines of paragraph, in order, at least one;
     // they add up to its length. Valid until the next call.
-    const std::vector<int> &Wrap(QStringView paragraph);
+    const std::vector<int> &Wrap(const QString &paragraph);
 
 private:
     QTextLayout layout_;
