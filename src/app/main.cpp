@@ -1,8 +1,13 @@
+#include "app/CommandLine.h"
 #include "platform/TApplication.h"
 #include "ui/TForm1.h"
 
+#include <iostream>
+
 int main(int argc, char **argv)
 {
+    if (AnswerCommandLine(argc, argv, std::cout))
+        return 0;
     TApplication application(argc, argv);
     TForm1 Form1;
     Form1.show();
