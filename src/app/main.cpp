@@ -1,5 +1,4 @@
 #include "app/CommandLine.h"
-#include "platform/LargeBuffers.h"
 #include "platform/TApplication.h"
 #include "ui/TForm1.h"
 
@@ -10,7 +9,6 @@ int main(int argc, char **argv)
 {
     if (AnswerCommandLine(argc, argv, std::cout))
         return 0;
-    KeepLargeBuffersForReuse();
     // A save to a pipe whose reader has gone must fail as an I/O error, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     TApplication application(argc, argv);

@@ -60,6 +60,10 @@ TEST(CoincidenceRate, CountsEqualLettersAtEqualKeyPositionsAlongTheWalk)
     EXPECT_DOUBLE_EQ(CoincidenceRate(walk, 4), 0.0);
     // Length 1: three A and three B, 6 of 15 pairs equal.
     EXPECT_DOUBLE_EQ(CoincidenceRate(walk, 1), 6.0 / 15.0);
+
+    const CipherWalk start({"AB A", "B\xC4" "AB"}, 5);
+    EXPECT_EQ(start.Characters(), 5u);
+    EXPECT_EQ(start.LetterCount(), 4u);
 }
 
 TEST(GermanModel, SeesTextAsLettersOtherLettersAndWordBoundaries)

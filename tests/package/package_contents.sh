@@ -40,13 +40,10 @@ expected=(
   ./usr/share/doc/ririvavur/copyright.qt6-translations
   ./usr/share/doc/ririvavur/README.md
 )
-[ "$with_cli" = 1 ] && expected+=(./usr/bin/ririvavur-cli)
+[ "$with_cli" = 1 ] && expected+=(./usr/bin/ririvavur-cli ./usr/share/man/man1/ririvavur-cli.1.gz)
 for path in "${expected[@]}"; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
-if [ "$with_cli" = 1 ]; then
-  grep -Eqx '\./usr/share/man/man1/ririvavur-cli\.1(\.gz)?' <<<"$contents" || fail "the package lacks ririvavur-cli's man page"
-fi
 if grep -v '^\./usr/' <<<"$contents" | grep -vxF './' | grep -q .; then
   fail "the package installs outside /usr: $(grep -v '^\./usr/' <<<"$contents" | grep -vxF './')"
 fi

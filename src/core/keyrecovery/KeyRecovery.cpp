@@ -22,7 +22,9 @@ const long LetterPenalty = std::lround(2 * std::log(26.0) * CostScale);
 // many characters of text per keyword letter.
 constexpr std::size_t LongestKeyword = 100;
 constexpr std::size_t CharactersPerLetterNeeded = 5;
-// The climbing works on at most this many characters; more tell no more.
+// The key lengths are ranked on at most this many characters, and the
+// climbing works on at most that many; more tell no more.
+constexpr std::size_t CharactersRead = 200000;
 constexpr std::size_t CharactersClimbed = 4000;
 // Key lengths tried in full, in characters times lengths; the rest only when
 // their coincidence rate ranks them among the likeliest.
@@ -261,7 +263,7 @@ std::string ShortestKeyword(std::string_view keyword)
     return std::string(keyword);
 }
 
-CipherWalk::CipherWalk(const std::vector<std::string> &lines)
+CipherWalk::CipherWalk(const std::vector<std::string> &lines, std::size_t maxCharacters)
 {
     symbols_.assign(ContextLength, Boundary);
     positions_.assign(ContextLength, NoPosition);
@@ -271,6 +273,8 @@ CipherWalk::CipherWalk(const std::vector<std::string> &lines)
             positions_.push_back(NoPosition);
         }
         for (const char byte : lines[n]) {
+            if (characters_ == maxCharacters)
+                return;
             const std::uint8_t symbol = SymbolOfByte(static_cast<unsigned char>(byte));
             letters_ += symbol < Letters;
             symbols_.push_back(symbol);
@@ -303,7 +307,7 @@ double CoincidenceRate(const CipherWalk &walk, std::size_t keyLength)
 
 std::vector<KeywordCandidate> RecoverKeywords(const std::vector<std::string> &cipherLines, std::size_t count)
 {
-    const CipherWalk walk(cipherLines);
+    const CipherWalk walk(cipherLines, CharactersRead);
     if (walk.LetterCount() == 0 || count == 0)
         return {};
 

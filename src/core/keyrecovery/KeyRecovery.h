@@ -18,7 +18,8 @@ std::string ShortestKeyword(std::string_view keyword);
 class CipherWalk
 {
 public:
-    explicit CipherWalk(const std::vector<std::string> &lines);
+    // The walk over the lines, ending after at most maxCharacters characters.
+    explicit CipherWalk(const std::vector<std::string> &lines, std::size_t maxCharacters = SIZE_MAX);
 
     // The number of characters, line breaks not counted.
     std::size_t Characters() const { return characters_; }
@@ -53,5 +54,6 @@ struct KeywordCandidate
 
 // The likeliest keywords of German cipher text, best first, at most count of
 // them, of different lengths; none when the text has no letter A-Z. a-z
-// count as their capitals.
+// count as their capitals. A long text is judged by its first 200,000
+// characters.
 std::vector<KeywordCandidate> RecoverKeywords(const std::vector<std::string> &cipherLines, std::size_t count = 1);
