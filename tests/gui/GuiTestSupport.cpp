@@ -63,6 +63,13 @@ void WriteFile(const QString &path, const std::string &bytes)
     WriteBytes(path.toStdString(), bytes);
 }
 
+void ShownPaneTest::SetUp()
+{
+    memo.resize(289, 377);
+    memo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+}
+
 ShownForm::ShownForm()
 {
     form_.show();

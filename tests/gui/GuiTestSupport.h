@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <ostream>
 #include <string>
@@ -29,6 +31,15 @@ void TypeText(QWidget *widget, const QString &text);
 // A whole file's bytes, by the name Qt gives it.
 std::string ReadFile(const QString &path);
 void WriteFile(const QString &path, const std::string &bytes);
+
+// A fixture: one pane of the window's size, shown on its own.
+class ShownPaneTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+
+    TMemo memo;
+};
 
 // A shown, active main window.
 class ShownForm
