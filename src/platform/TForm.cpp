@@ -78,6 +78,7 @@ void TForm::ReadFormDescription()
     for (QWidget *control : controls)
         ApplyFontHeight(control);
 
+    // A failed handler ends in the error box, never unwinding through Qt.
     for (QObject *object : client_->findChildren<QObject *>())
         if (auto *control = dynamic_cast<TEventSource *>(object))
             control->SetEventRunner(RunInErrorBox);
