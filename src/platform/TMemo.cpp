@@ -69,7 +69,7 @@ void TMemo::MarkChanged(int from, int charsRemoved, int charsAdded)
         return;
     }
     if (dirtyTo_ > from)
-        dirtyTo_ = std::max(from, dirtyTo_ + charsAdded - charsRemoved);
+        dirtyTo_ = static_cast<int>(std::clamp<long long>(0LL + dirtyTo_ + charsAdded - charsRemoved, from, INT_MAX));
     dirtyFrom_ = std::min(dirtyFrom_, from);
     dirtyTo_ = std::max(dirtyTo_, changedTo);
 }

@@ -1,6 +1,6 @@
 #include "ui/TForm1.h"
 
-TForm1::TForm1(QWidget *parent) : TForm(parent)
+TForm1::TForm1(QWidget *parent, FileSystem &files) : TForm(parent), InputFile(files), OutputFile(files)
 {
     setupUi(ClientArea());
     ReadFormDescription();

@@ -43,7 +43,7 @@ void TypeText(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-ShownForm::ShownForm()
+ShownForm::ShownForm(FileSystem &files) : form_(nullptr, files)
 {
     form_.show();
     QApplication::setActiveWindow(&form_);

@@ -26,7 +26,7 @@ void TypeText(QWidget *widget, const QString &text);
 class ShownForm
 {
 public:
-    ShownForm();
+    explicit ShownForm(FileSystem &files = DefaultFileSystem());
     TForm1 &operator*() { return form_; }
     TForm1 *operator->() { return &form_; }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -61,7 +62,8 @@ TEST(InOutErrorTest, SystemErrorsMapToWindowsCodes)
                           Case{EMFILE, 4}, Case{ENFILE, 4}, Case{EACCES, 5}, Case{EPERM, 5}, Case{EROFS, 5},
                           Case{EISDIR, 5}, Case{EBADF, 6}, Case{ENOMEM, 8}, Case{ETXTBSY, 32},
                           Case{EEXIST, 80}, Case{EINVAL, 87}, Case{ENOSPC, 112}, Case{EDQUOT, 112},
-                          Case{EFBIG, 223}, Case{EPIPE, 232}, Case{EIO, 1117}, Case{ENXIO, 31}}) {
+                          Case{EFBIG, 223}, Case{EPIPE, 232}, Case{ENXIO, 233}, Case{EINTR, 995},
+                          Case{ECANCELED, 995}, Case{EIO, 1117}, Case{EBUSY, 31}}) {
         EXPECT_EQ(InOutCodeFromErrno(c.error), c.code) << "errno " << c.error;
     }
 }
@@ -120,12 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
                                "3 Ungültiger Dateiname"},
                       OpenCase{"empty name", "", false, "3 Ungültiger Dateiname"},
                       OpenCase{"empty name, writing", "", true, "3 Ungültiger Dateiname"},
-                      OpenCase{"name ending in a slash", "@/sub/", false, "5 Dateizugriff verweigert"},
+                      OpenCase{"name ending in a slash", "@/sub/", false, "3 Ungültiger Dateiname"},
+                      OpenCase{"name ending in a slash, writing", "@/sub/", true, "3 Ungültiger Dateiname"},
                       OpenCase{"a folder, reading", "@/sub", false, "5 Dateizugriff verweigert"},
                       OpenCase{"a folder, writing", "@/sub", true, "5 Dateizugriff verweigert"},
                       OpenCase{"a NUL in the name", "@/plain.txt\0x"s, false, "3 Ungültiger Dateiname"},
                       OpenCase{"a NUL in the name, writing", "@/missing\0x"s, true, "3 Ungültiger Dateiname"}),
-    [](const auto &info) { return "case" + std::to_string(info.index); });
+    [](const auto &info) {
+        std::string name;
+        for (const char c : std::string(info.param.what))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 TEST_F(LineFileErrorTest, TooManyOpenFiles)
 {
@@ -289,18 +297,19 @@ TEST_F(LineFileErrorTest, MisuseHasCodesOfItsOwn)
 
 TEST_F(LineFileErrorTest, OnlyStreamsOfTextCanBeWritten)
 {
+    WriteBytes(folder / "device", "old\r\n");
     for (const mode_t type : {S_IFBLK, S_IFSOCK}) {
         SCOPED_TRACE(type);
         const int descriptors = OpenDescriptorCount();
         FaultyFileSystem system;
         system.PretendFileType(type);
         LineFile file(system);
-        file.AssignName(folder / "new.txt");
+        file.AssignName(folder / "device");
         EXPECT_EQ(Open(file, true), "105 E/A-Fehler 105");
         EXPECT_EQ(file.GetState(), LineFile::State::Closed);
         EXPECT_EQ(OpenDescriptorCount(), descriptors);
-        // The file that the open created is gone again.
-        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{});
+        EXPECT_EQ(ReadBytes(folder / "device"), "old\r\n");
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"device"});
     }
 }
 } // namespace

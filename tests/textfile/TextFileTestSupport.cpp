@@ -1,11 +1,15 @@
 #include "TextFileTestSupport.h"
 
+#include "core/textfile/Termination.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include <csignal>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -136,6 +140,41 @@ std::string InChild(const std::function<std::string()> &body)
     return result;
 }
 
+int ChildStatusAfter(int signal, const std::function<void(const std::function<void()> &ready)> &body)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        try {
+            body([&] {
+                const char ready = 'r';
+                if (::write(pipeEnds[1], &ready, 1) != 1)
+                    ::_exit(3);
+                // A signal the program handles lets the child go on once it came.
+                for (int waited = 0; signal != 0 && !TerminationPending() && waited < 10000; ++waited)
+                    ::usleep(1000);
+            });
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    char ready = 0;
+    const bool cameReady = ::read(pipeEnds[0], &ready, 1) == 1;
+    ::close(pipeEnds[0]);
+    if (cameReady && signal != 0)
+        ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
 bool BecomeNobodyIfRoot()
 {
     if (::geteuid() != 0)
@@ -159,9 +198,16 @@ int FaultyFileSystem::Count(Call call) const
     return found == counts_.end() ? 0 : found->second;
 }
 
+void FaultyFileSystem::BeforeCall(Call call, int nth, std::function<void()> action)
+{
+    actions_[{call, Count(call) + nth}] = std::move(action);
+}
+
 int FaultyFileSystem::Next(Call call)
 {
     const int number = ++counts_[call];
+    if (const auto action = actions_.find({call, number}); action != actions_.end())
+        action->second();
     const auto found = failures_.find({call, number});
     return found == failures_.end() ? 0 : found->second;
 }
@@ -191,6 +237,13 @@ long FaultyFileSystem::Write(int fd, const char *data, std::size_t size)
     return PosixFileSystem::Write(fd, data, size);
 }
 
+long FaultyFileSystem::WriteAt(int fd, const char *data, std::size_t size, off_t offset)
+{
+    if (const int error = Next(Call::WriteAt))
+        return -error;
+    return PosixFileSystem::WriteAt(fd, data, size, offset);
+}
+
 int FaultyFileSystem::Close(int fd)
 {
     const int error = Next(Call::Close);
@@ -207,11 +260,32 @@ int FaultyFileSystem::FileStatus(int fd, struct stat &status)
     return result;
 }
 
+int FaultyFileSystem::Lock(int fd, bool exclusive)
+{
+    if (const int error = Next(Call::Lock))
+        return -error;
+    return PosixFileSystem::Lock(fd, exclusive);
+}
+
 int FaultyFileSystem::Sync(int fd)
 {
     if (const int error = Next(Call::Sync))
         return -error;
     return PosixFileSystem::Sync(fd);
+}
+
+int FaultyFileSystem::Reserve(int fd, off_t size)
+{
+    if (const int error = Next(Call::Reserve))
+        return -error;
+    return PosixFileSystem::Reserve(fd, size);
+}
+
+int FaultyFileSystem::CopyAttributes(int from, int to)
+{
+    if (const int error = Next(Call::CopyAttributes))
+        return -error;
+    return PosixFileSystem::CopyAttributes(from, to);
 }
 
 int FaultyFileSystem::ChangeOwner(int fd, uid_t owner, gid_t group)

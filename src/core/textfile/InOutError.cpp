@@ -1,5 +1,7 @@
 #include "core/textfile/InOutError.h"
 
+#include <cerrno>
+
 namespace
 {
 thread_local int pendingCode = 0;
@@ -24,6 +26,52 @@ std::string InOutErrorMessage(int code)
         return "Ungültige numerische Eingabe";
     default:
         return "E/A-Fehler " + std::to_string(code);
+    }
+}
+
+int InOutCodeFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return InOutCode::FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return InOutCode::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+        return InOutCode::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: // Windows, too, refuses a folder as a file with "access denied"
+        return InOutCode::AccessDenied;
+    case EBADF:
+        return InOutCode::InvalidHandle;
+    case ENOMEM:
+        return InOutCode::NotEnoughMemory;
+    case ETXTBSY:
+        return InOutCode::SharingViolation;
+    case EEXIST:
+        return InOutCode::FileExists;
+    case EINVAL:
+        return InOutCode::InvalidParameter;
+    case ENOSPC:
+    case EDQUOT:
+        return InOutCode::DiskFull;
+    case EFBIG:
+        return InOutCode::FileTooLarge;
+    case EPIPE:
+        return InOutCode::PipeClosing;
+    case ENXIO: // a FIFO without a reader, a socket
+        return InOutCode::PipeNotConnected;
+    case EINTR:
+    case ECANCELED: // the program is to end
+        return InOutCode::OperationAborted;
+    case EIO:
+        return InOutCode::DeviceError;
+    default:
+        return InOutCode::GeneralFailure;
     }
 }
 
