@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -405,6 +406,19 @@ TEST_F(SpecialFileTest, AFifoWithAReaderIsWrittenAsAStream)
     EXPECT_EQ(::read(reader, got, sizeof got - 1), 5);
     EXPECT_STREQ(got, "new\r\n");
     ::close(reader);
+}
+
+TEST_F(SpecialFileTest, ATerminalLoadsWhatItHasWithoutWaiting)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    std::string outcome;
+    EXPECT_EQ(Load(terminal, outcome), Names{""});
+    EXPECT_EQ(outcome, "ok");
+    ::close(master);
 }
 
 TEST_F(SpecialFileTest, ASocketCanBeNeitherSavedNorLoaded)

@@ -133,8 +133,9 @@ void LineFile::StartReading()
         Fail(InOutCode::AccessDenied);
         return;
     }
-    // Reads wait for data again; a FIFO without a writer reads as empty.
-    if (const int result = system_.SetBlocking(fd); result < 0) {
+    // A FIFO's reads wait for its writer's data, and one without a writer
+    // reads as empty; a device such as a terminal gives what it has now.
+    if (const int result = S_ISCHR(status.st_mode) ? 0 : system_.SetBlocking(fd); result < 0) {
         Fail(InOutCodeFromErrno(-result));
         return;
     }
@@ -183,7 +184,9 @@ bool LineFile::Refill()
     fill_ = 0;
     if (endReached_)
         return false;
-    const long count = system_.Read(input_.Get(), buffer_.data(), buffer_.size());
+    long count = system_.Read(input_.Get(), buffer_.data(), buffer_.size());
+    if (count == -EAGAIN)
+        count = 0; // a device with nothing more to give now
     if (count > 0)
         bytesRead_ += static_cast<std::uint64_t>(count);
     if (count <= 0 || bytesRead_ > ReadLimit) {
