@@ -97,7 +97,11 @@ std::string Outcome(const std::function<void()> &step)
     return "ok";
 }
 
-std::string InChild(const std::function<std::string()> &body)
+namespace
+{
+// Forks a child that runs body with the writing end of a pipe and then ends;
+// gives the child's id and the reading end.
+std::pair<pid_t, int> ForkWithPipe(const std::function<void(int writeEnd)> &body)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
@@ -107,6 +111,21 @@ std::string InChild(const std::function<std::string()> &body)
         throw std::runtime_error("fork failed");
     if (child == 0) {
         ::close(pipeEnds[0]);
+        try {
+            body(pipeEnds[1]);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    return {child, pipeEnds[0]};
+}
+} // namespace
+
+std::string InChild(const std::function<std::string()> &body)
+{
+    const auto [child, readEnd] = ForkWithPipe([&](int writeEnd) {
         std::string result;
         try {
             result = body();
@@ -118,21 +137,19 @@ std::string InChild(const std::function<std::string()> &body)
         const char *data = result.data();
         std::size_t left = result.size();
         while (left > 0) {
-            const ssize_t written = ::write(pipeEnds[1], data, left);
+            const ssize_t written = ::write(writeEnd, data, left);
             if (written <= 0)
                 break;
             data += written;
             left -= static_cast<std::size_t>(written);
         }
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
+    });
     std::string result;
     char chunk[256];
     ssize_t got;
-    while ((got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0)
+    while ((got = ::read(readEnd, chunk, sizeof chunk)) > 0)
         result.append(chunk, static_cast<std::size_t>(got));
-    ::close(pipeEnds[0]);
+    ::close(readEnd);
     int status = 0;
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -142,32 +159,19 @@ std::string InChild(const std::function<std::string()> &body)
 
 int ChildStatusAfter(int signal, const std::function<void(const std::function<void()> &ready)> &body)
 {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t child = ::fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        try {
-            body([&] {
-                const char ready = 'r';
-                if (::write(pipeEnds[1], &ready, 1) != 1)
-                    ::_exit(3);
-                // A signal the program handles lets the child go on once it came.
-                for (int waited = 0; signal != 0 && !TerminationPending() && waited < 10000; ++waited)
-                    ::usleep(1000);
-            });
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
+    const auto [child, readEnd] = ForkWithPipe([&](int writeEnd) {
+        body([&] {
+            const char ready = 'r';
+            if (::write(writeEnd, &ready, 1) != 1)
+                ::_exit(3);
+            // A signal the program handles lets the child go on once it came.
+            for (int waited = 0; signal != 0 && !TerminationPending() && waited < 10000; ++waited)
+                ::usleep(1000);
+        });
+    });
     char ready = 0;
-    const bool cameReady = ::read(pipeEnds[0], &ready, 1) == 1;
-    ::close(pipeEnds[0]);
+    const bool cameReady = ::read(readEnd, &ready, 1) == 1;
+    ::close(readEnd);
     if (cameReady && signal != 0)
         ::kill(child, signal);
     int status = 0;
