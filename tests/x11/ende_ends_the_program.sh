@@ -7,6 +7,6 @@ title=$(xprop -id "$window" WM_NAME | sed -n 's/^WM_NAME(.*) = "\(.*\)"$/\1/p')
 [ "$title" = "Ririvavur" ] || fail "caption is '$title'"
 
 click_at $((552 + 37)) $((16 + 12)) # "Ende"
-code=$(wait_for_exit)
-[ "$code" = 0 ] || fail "exit code $code"
+wait_for_exit
+[ "$exit_code" = 0 ] || fail "exit code $exit_code"
 echo "PASS: window 'Ririvavur' shown, Ende ended the program with exit code 0"

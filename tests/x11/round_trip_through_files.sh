@@ -28,6 +28,6 @@ wait_for_file "$workdir/klar.txt"
 cmp "$workdir/klar.txt" "$data/folded.txt" || fail "the saved plain text differs"
 
 click_at $((552 + 37)) $((16 + 12))           # "Ende"
-code=$(wait_for_exit)
-[ "$code" = 0 ] || fail "exit code $code"
+wait_for_exit
+[ "$exit_code" = 0 ] || fail "exit code $exit_code"
 echo "PASS: encrypted, saved, loaded, decrypted and saved through the window"

@@ -27,6 +27,6 @@ choose_file "Speichern unter" "$workdir/danach.txt"
 wait_for_file "$workdir/danach.txt"
 
 click_at $((552 + 37)) $((16 + 12))           # "Ende"
-code=$(wait_for_exit)
-[ "$code" = 0 ] || fail "exit code $code"
+wait_for_exit
+[ "$exit_code" = 0 ] || fail "exit code $exit_code"
 echo "PASS: the save to a FIFO without a reader showed its error box and the window went on"

@@ -7,9 +7,10 @@ trap 'kill "$pid" 2>/dev/null || true; rm -rf "$workdir"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Starts the program and waits for its main window; sets pid and window.
+# Starts the program on the X display, whatever platform the caller's
+# environment asks for, and waits for its main window; sets pid and window.
 start_program() {
-  (cd "$workdir" && exec "$program") &
+  (cd "$workdir" && QT_QPA_PLATFORM=xcb exec "$program" "$@") &
   pid=$!
   window=$(xdotool search --sync --onlyvisible --name '^Ririvavur$' | head -n 1)
   [ -n "$window" ] || fail "no window appeared"
@@ -22,16 +23,16 @@ click_at() {
   sleep 0.2
 }
 
-# Waits for the program to end and echoes its exit code.
+# Waits for the program to end and sets exit_code. Runs in this shell, not in
+# a $(...) subshell: only the shell that started the program can wait for it.
 wait_for_exit() {
-  local code=0
   for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
   kill -0 "$pid" 2>/dev/null && fail "the program did not end"
-  wait "$pid" || code=$?
-  echo "$code"
+  exit_code=0
+  wait "$pid" || exit_code=$?
 }
 
 # Waits for the file dialog titled $1, types the path $2 and presses Return.
