@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Cipher.h"
-#include "core/textfile/LineFile.h"
+#include "core/linefile/LineFile.h"
 #include "platform/TControls.h"
 #include "platform/TFileDialog.h"
 #include "platform/TForm.h"

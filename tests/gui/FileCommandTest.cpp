@@ -1,5 +1,5 @@
 #include "GuiTestSupport.h"
-#include "TextFileTestSupport.h"
+#include "LineFileTestSupport.h"
 
 #include "platform/TApplication.h"
 

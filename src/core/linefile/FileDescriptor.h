@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/textfile/FileSystem.h"
+#include "core/linefile/FileSystem.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "core/textfile/Termination.h"
+#include "core/linefile/Termination.h"
 
 #include <csignal>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/textfile/FileDescriptor.h"
-#include "core/textfile/FileSystem.h"
-#include "core/textfile/Termination.h"
+#include "core/linefile/FileDescriptor.h"
+#include "core/linefile/FileSystem.h"
+#include "core/linefile/Termination.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/textfile/FileSystem.h"
-#include "core/textfile/InOutError.h"
+#include "core/linefile/FileSystem.h"
+#include "core/linefile/InOutError.h"
 
 #include <functional>
 #include <map>

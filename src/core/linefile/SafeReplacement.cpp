@@ -1,6 +1,6 @@
-#include "core/textfile/SafeReplacement.h"
+#include "core/linefile/SafeReplacement.h"
 
-#include "core/textfile/InOutError.h"
+#include "core/linefile/InOutError.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "core/textfile/InOutError.h"
+#include "core/linefile/InOutError.h"
 
 #include <cerrno>
 

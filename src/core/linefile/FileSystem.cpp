@@ -1,6 +1,6 @@
-#include "core/textfile/FileSystem.h"
+#include "core/linefile/FileSystem.h"
 
-#include "core/textfile/Termination.h"
+#include "core/linefile/Termination.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "core/textfile/LineFile.h"
+#include "core/linefile/LineFile.h"
 
 #include <algorithm>
 #include <cerrno>

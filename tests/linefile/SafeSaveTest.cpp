@@ -1,9 +1,9 @@
 // Saves that never lose the old content, whatever happens on the way: full
 // disks, kills, files that cannot be replaced, special files, races.
-#include "TextFileTestSupport.h"
+#include "LineFileTestSupport.h"
 
-#include "core/textfile/LineFile.h"
-#include "core/textfile/Termination.h"
+#include "core/linefile/LineFile.h"
+#include "core/linefile/Termination.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // How failing steps are reported: the codes, the German messages, the real
 // failures of the system, sharing and misuse.
-#include "TextFileTestSupport.h"
+#include "LineFileTestSupport.h"
 
 #include "core/Exception.h"
-#include "core/textfile/LineFile.h"
+#include "core/linefile/LineFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/textfile/FileDescriptor.h"
-#include "core/textfile/FileSystem.h"
-#include "core/textfile/InOutError.h"
-#include "core/textfile/SafeReplacement.h"
+#include "core/linefile/FileDescriptor.h"
+#include "core/linefile/FileSystem.h"
+#include "core/linefile/InOutError.h"
+#include "core/linefile/SafeReplacement.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The bytes a LineFile writes and the lines it reads from them.
-#include "TextFileTestSupport.h"
+#include "LineFileTestSupport.h"
 
-#include "core/textfile/LineFile.h"
+#include "core/linefile/LineFile.h"
 
 #include <gtest/gtest.h>
 

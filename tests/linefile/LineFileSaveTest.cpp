@@ -1,8 +1,8 @@
 // A save replaces the file only when it has been written whole: a failure
 // leaves the old file as it was and nothing behind.
-#include "TextFileTestSupport.h"
+#include "LineFileTestSupport.h"
 
-#include "core/textfile/LineFile.h"
+#include "core/linefile/LineFile.h"
 
 #include <gtest/gtest.h>
 

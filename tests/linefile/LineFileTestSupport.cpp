@@ -1,6 +1,6 @@
-#include "TextFileTestSupport.h"
+#include "LineFileTestSupport.h"
 
-#include "core/textfile/Termination.h"
+#include "core/linefile/Termination.h"
 
 #include <algorithm>
 #include <cstdlib>
