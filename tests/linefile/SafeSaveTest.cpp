@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -227,6 +228,37 @@ TEST_F(SafeSaveTest, AFileThatNobodyMayWriteIsNeverSavedOver)
     }
 }
 
+// An access ACL (the system.posix_acl_access format) that gives the user
+// nobody read access beside the owner, group and others of mode.
+std::string AccessAclWithNobody(mode_t mode)
+{
+    std::string acl;
+    const auto put = [&acl](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const auto entry = [&put](std::uint16_t tag, mode_t permissions, std::uint32_t id) {
+        put(tag, 2);
+        put(permissions & 7, 2);
+        put(id, 4);
+    };
+    const std::uint32_t none = 0xFFFFFFFF;
+    put(2, 4); // version
+    entry(0x01, mode >> 6, none);   // owner
+    entry(0x02, 4, 65534);          // the user nobody
+    entry(0x04, mode >> 3, none);   // group
+    entry(0x10, mode >> 3, none);   // mask
+    entry(0x20, mode, none);        // others
+    return acl;
+}
+
+std::string AttributeOf(const std::string &path, const char *name)
+{
+    char value[256] = {};
+    const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? "none" : std::string(value, static_cast<std::size_t>(size));
+}
+
 TEST_F(SafeSaveTest, KeepsExtendedAttributesAndTheSetgidAndStickyBits)
 {
     const std::string path = folder / "target.txt";
@@ -242,6 +274,10 @@ TEST_F(SafeSaveTest, KeepsExtendedAttributesAndTheSetgidAndStickyBits)
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         if (::setxattr(path.c_str(), "user.origin", "kept", 4, 0) != 0)
             GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+        const std::string acl = AccessAclWithNobody(c.mode);
+        if (::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+            GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+        const std::string aclSet = AttributeOf(path, "system.posix_acl_access");
         const ino_t inode = StatusOf(path).st_ino;
 
         FaultyFileSystem system;
@@ -250,9 +286,8 @@ TEST_F(SafeSaveTest, KeepsExtendedAttributesAndTheSetgidAndStickyBits)
         EXPECT_EQ(Save(path, "new", system), "ok");
         EXPECT_EQ(ReadBytes(path), "new\r\n");
         EXPECT_EQ(StatusOf(path).st_mode & 07777, c.mode);
-        char value[16] = {};
-        EXPECT_EQ(::getxattr(path.c_str(), "user.origin", value, sizeof value), 4);
-        EXPECT_STREQ(value, "kept");
+        EXPECT_EQ(AttributeOf(path, "user.origin"), "kept");
+        EXPECT_EQ(AttributeOf(path, "system.posix_acl_access"), aclSet);
         EXPECT_EQ(StatusOf(path).st_ino != inode, c.copyError == 0) << "replaced by a new file";
         EXPECT_EQ(FolderEntries(folder.Path()), Names{"target.txt"});
     }
@@ -270,6 +305,23 @@ TEST_F(SafeSaveTest, AFileThatCannotBeRenamedOverIsWrittenInPlace)
     EXPECT_EQ(ReadBytes(path), "new\r\n");
     EXPECT_EQ(StatusOf(path).st_ino, inode);
     EXPECT_EQ(FolderEntries(folder.Path()), Names{"target.txt"});
+}
+
+TEST_F(SafeSaveTest, AFileBindMountedOnItsOwnIsWrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "bind mounts need root";
+    const std::string source = folder / "source.txt";
+    const std::string target = folder / "target.txt";
+    WriteBytes(source, OldContent);
+    WriteBytes(target, "");
+    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+    const std::string outcome = Save(target, "new");
+    ::umount2(target.c_str(), MNT_DETACH);
+    EXPECT_EQ(outcome, "ok");
+    EXPECT_EQ(ReadBytes(source), "new\r\n");
+    EXPECT_EQ(FolderEntries(folder.Path()), (Names{"source.txt", "target.txt"}));
 }
 
 // Another program swaps the name for a link to another file after the save opened it.
