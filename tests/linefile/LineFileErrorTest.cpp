@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -128,12 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"a folder, writing", "@/sub", true, "5 Dateizugriff verweigert"},
                       OpenCase{"a NUL in the name", "@/plain.txt\0x"s, false, "3 Ungültiger Dateiname"},
                       OpenCase{"a NUL in the name, writing", "@/missing\0x"s, true, "3 Ungültiger Dateiname"}),
-    [](const auto &info) {
-        std::string name;
-        for (const char c : std::string(info.param.what))
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+    [](const auto &info) { return RowName(info.param.what); });
 
 TEST_F(LineFileErrorTest, TooManyOpenFiles)
 {

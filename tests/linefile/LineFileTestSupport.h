@@ -27,6 +27,9 @@ private:
     std::string path_;
 };
 
+// A test row's description as a test name: every character but letters and digits becomes "_".
+std::string RowName(const std::string &what);
+
 std::string ReadBytes(const std::string &path);
 void WriteBytes(const std::string &path, const std::string &bytes);
 // The names in a folder, sorted, without "." and "..".
