@@ -133,6 +133,19 @@ TEST_F(LineFileErrorTest, TooManyOpenFiles)
 {
     WriteBytes(folder / "in.txt", "x\r\n");
     const std::string result = InChild([&] {
+        LineFile reader;
+        reader.AssignName(folder / "in.txt");
+        LineFile writer;
+        writer.AssignName(folder / "out.txt");
+        // Both opens and a failure once while descriptors are left: UBSan's
+        // first check of a polymorphic object needs descriptors of its own.
+        LineFile missing;
+        missing.AssignName(folder / "missing.txt");
+        if (Open(reader, false) + Open(writer, true) + Open(missing, false) != "okok2 Datei nicht gefunden")
+            return std::string("could not open the files at all");
+        reader.AssignName(folder / "in.txt");
+        writer.AssignName(folder / "out.txt");
+
         const rlimit limit{16, 16};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
             return std::string("setrlimit failed");
@@ -140,10 +153,6 @@ TEST_F(LineFileErrorTest, TooManyOpenFiles)
         }
         if (errno != EMFILE)
             return std::string("could not use up the descriptors");
-        LineFile reader;
-        reader.AssignName(folder / "in.txt");
-        LineFile writer;
-        writer.AssignName(folder / "out.txt");
         return Open(reader, false) + " / " + Open(writer, true);
     });
     EXPECT_EQ(result, "4 Zu viele geöffnete Dateien / 4 Zu viele geöffnete Dateien");
