@@ -165,7 +165,7 @@ int MeasureTimes(int runs)
         const QString outputPath = dir.filePath("ausgabe.txt");
         WriteFile(inputPath, input.text);
 
-        const QString widgetText = WidgetTextFromBytes(input.text, true);
+        const QString widgetText = WidgetTextFromBytes(input.text);
         std::vector<double> floor;
         std::map<std::string, std::vector<double>> times;
         for (int run = 0; run < input.runs; ++run) {

@@ -1,9 +1,14 @@
+#include "app/CommandLine.h"
 #include "core/linefile/Termination.h"
 #include "platform/TApplication.h"
 #include "ui/TForm1.h"
 
+#include <iostream>
+
 int main(int argc, char **argv)
 {
+    if (AnswerCommandLine(argc, argv, std::cout))
+        return 0;
     // SIGTERM and SIGHUP wait for a running save to end cleanly.
     HoldTerminationDuringSaves();
     TApplication application(argc, argv);

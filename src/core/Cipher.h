@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
 // Only the 26 ASCII letters are letters here; every other byte (umlauts and ß
 // among them) passes everything unchanged.
@@ -33,9 +35,11 @@ public:
     std::size_t KeyIndex() const { return KeyIndex_; }
 
 private:
-    char Shifted(char letter, char key) const;
+    using ByteMap = std::array<char, 256>;
 
-    std::string keyword_;
-    CipherDirection direction_;
+    // What each byte becomes under each keyword letter, and the map of each
+    // keyword position: one look-up per character.
+    std::array<ByteMap, 26> maps_{};
+    std::vector<const ByteMap *> positions_;
     std::size_t KeyIndex_ = 1;
 };

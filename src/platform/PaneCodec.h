@@ -6,23 +6,39 @@
 #include <string>
 #include <string_view>
 
+class QMimeData;
+
 // Conversion between the program's 8-bit text (bytes, CR LF between
-// paragraphs) and the Unicode text that the Qt widgets hold.
+// paragraphs) and the Unicode text that the Qt widgets and the clipboard hold.
 
-// The widget text for bytes: CR LF becomes a paragraph break ('\n'), or,
-// where keepBreaks is false, the pictures of its two bytes. bytes must hold
-// no NUL.
-QString WidgetTextFromBytes(std::string_view bytes, bool keepBreaks);
+// A pane's text for bytes: CR LF becomes a paragraph break ('\n'), every
+// other byte the character that shows it in a pane. bytes must hold no NUL.
+QString WidgetTextFromBytes(std::string_view bytes);
 // The same, appended to text.
-void AppendWidgetText(QString &text, std::string_view bytes, bool keepBreaks);
+void AppendWidgetText(QString &text, std::string_view bytes);
 
-// The bytes for widget text; a paragraph break becomes CR LF, a character
+// The bytes of a pane's text; a paragraph break becomes CR LF, a character
 // that has no byte becomes '?'.
 std::string BytesFromWidgetText(QStringView text);
 
-// Text that the user typed or pasted, turned into what the widget may hold:
-// every line end (CR LF, CR, LF or a paragraph separator) becomes one
-// paragraph break, or, where keepBreaks is false, the pictures of its control
-// bytes; other control characters become their pictures; any other character
-// that has no byte becomes '?'.
-QString AcceptedInput(QStringView typed, bool keepBreaks);
+// Text that the user typed or pasted into a pane, turned into what the pane
+// may hold: every line end (CR LF, CR, LF or a paragraph separator) becomes
+// one paragraph break, a control character the pane's sign for it, a letter
+// with a combining accent the composed letter where that has a byte, and
+// any other character that has no byte, the pane's signs included, one '?'
+// however many code points it has (an emoji, a flag).
+QString AcceptedInput(QStringView typed);
+
+// The text itself for bytes, as the keyword field and other programs take it:
+// a control byte is its control character, CR LF stays CR LF.
+QString UnicodeFromBytes(std::string_view bytes);
+// The bytes for such text; characters come in as AcceptedInput takes them,
+// but a paragraph separator has no byte.
+std::string BytesFromUnicode(QStringView text);
+
+// Text that leaves a pane (copied, cut or dragged): the text itself for other
+// programs, and the bytes exactly for the panes.
+QMimeData *MimeDataFromBytes(const std::string &bytes);
+// What a pane takes from a paste or a drop: a pane's bytes exactly, other
+// text as AcceptedInput makes it; empty when source holds no text.
+QString WidgetTextFromMimeData(const QMimeData &source);

@@ -3,6 +3,7 @@
 #include "core/ApplicationTitle.h"
 #include "core/ErrorBoxText.h"
 #include "core/Exception.h"
+#include "platform/BuiltIn.h"
 #include "platform/CursorOverride.h"
 
 #include <QFont>
@@ -36,9 +37,8 @@ void KeepLargeBuffersForReuse()
 }
 
 // The window font's name in the form description; it names a font that Linux
-// lacks, so it stands for a free sans font of the same build.
+// lacks, so it stands for the built-in free sans font of the same build.
 constexpr auto kDesignFont = "MS Sans Serif";
-const QStringList kDesignFontStandIns = {"Liberation Sans", "Arial", "DejaVu Sans"};
 
 constexpr auto kOutOfMemory = "Zu wenig Arbeitsspeicher";
 constexpr auto kUnknownFailure = "Unbekannter Fehler";
@@ -54,12 +54,16 @@ TApplication::TApplication(int &argc, char **argv)
     KeepLargeBuffersForReuse();
     // A save to a pipe whose reader has gone must fail as an I/O error, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
-    // Standard buttons and the file dialogs speak German whatever the locale.
-    if (germanCatalogue_->load(QLocale(QLocale::German, QLocale::Germany), "qtbase", "_",
-                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    // Standard buttons and the file dialogs speak German whatever the locale,
+    // and so do the names of file types.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    if (germanCatalogue_->load(GermanCataloguePath(QLibraryInfo::path(QLibraryInfo::TranslationsPath))))
         QCoreApplication::installTranslator(germanCatalogue_.get());
-    QFont::insertSubstitutions(kDesignFont, kDesignFontStandIns);
+    // The window's layout is measured in this font; it must not depend on the machine's fonts.
+    QFont::insertSubstitution(kDesignFont, RegisterDesignFont());
     QApplication::setWindowIcon(QIcon(":/icons/MAINICON.png"));
+    // Desktops that match windows by their entry (Wayland) find ririvavur.desktop.
+    QGuiApplication::setDesktopFileName("ririvavur");
 }
 
 TApplication::~TApplication()

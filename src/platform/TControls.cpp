@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QValidator>
 
+#include <limits>
+
 namespace {
 
 // Raises an event through the application's error handling.
@@ -27,8 +29,9 @@ TButton::TButton(QWidget *parent) : QPushButton(parent)
 
 void TButton::keyPressEvent(QKeyEvent *event)
 {
+    // The keypad's Enter is a Return like the other.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && event->modifiers() == Qt::NoModifier) {
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         click();
         return;
     }
@@ -37,37 +40,46 @@ void TButton::keyPressEvent(QKeyEvent *event)
 
 namespace {
 
-// Keeps a field's text to characters with a byte, as it is typed or pasted.
+// Keeps a field's text to characters with a byte, as it is typed or pasted:
+// each other character becomes one '?'.
 class ByteTextValidator : public QValidator
 {
 public:
     using QValidator::QValidator;
 
-    State validate(QString &input, int &) const override
+    State validate(QString &input, int &cursor) const override
     {
-        const QString accepted = AcceptedInput(input, false);
-        if (accepted != input)
-            input = accepted; // same length, so the cursor may stay
+        const QString accepted = UnicodeFromBytes(BytesFromUnicode(input));
+        if (accepted != input) {
+            cursor = static_cast<int>(BytesFromUnicode(QStringView(input).left(cursor)).size());
+            input = accepted;
+        }
         return Acceptable;
     }
 };
 
 } // namespace
 
+TMenuItem::TMenuItem(const QString &caption, QObject *parent) : QAction(caption, parent)
+{
+    connect(this, &QAction::triggered, this, [this] { RaiseEvent(OnClick, this); });
+}
+
 TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
 {
     setValidator(new ByteTextValidator(this));
+    setMaxLength(std::numeric_limits<int>::max()); // no limit of the program's own
     connect(this, &QLineEdit::textChanged, this, [this] { RaiseEvent(OnChange, this); });
 }
 
 std::string TEdit::Text() const
 {
-    return BytesFromWidgetText(text());
+    return BytesFromUnicode(text());
 }
 
 void TEdit::SetText(const std::string &text)
 {
     if (text == Text())
         return;
-    setText(WidgetTextFromBytes(text, false));
+    setText(UnicodeFromBytes(text));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,8 +26,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-// A single-line field of 8-bit text. OnChange follows every change of its
-// text, typed or assigned.
+// A single-line field of 8-bit text, of any length: each byte is its
+// Windows-1252 character, a control byte its control character, and a
+// character typed or pasted that has no byte becomes one '?'. OnChange
+// follows every change of its text, typed or assigned.
 class TEdit : public QLineEdit
 {
     Q_OBJECT
@@ -46,6 +49,16 @@ class TLabel : public QLabel
     Q_OBJECT
 public:
     using QLabel::QLabel;
+};
+
+// An entry of a context menu that raises OnClick when chosen.
+class TMenuItem : public QAction
+{
+    Q_OBJECT
+public:
+    TMenuItem(const QString &caption, QObject *parent);
+
+    TNotifyEvent OnClick;
 };
 
 // Binds a form's handler to a control's event.

@@ -8,7 +8,8 @@
 
 // A file dialog of the form: Execute shows it modally and tells whether the
 // user chose a file. The chosen full path is then the one entry of Files
-// and, until the next confirmed choice, the prefill of the next Execute.
+// and, until the next confirmed choice, the prefill of the next Execute;
+// before the first one the dialog opens in the user's documents folder.
 // Paths are the bytes the system takes.
 class TFileDialog
 {

@@ -69,6 +69,9 @@ void TForm::ScaleControls(const QList<QWidget *> &controls, int textHeight)
 void TForm::ReadFormDescription()
 {
     const QList<QWidget *> controls = client_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    // The designed outer size, read before the reach of the controls can
+    // widen the client area: the window itself is not scaled.
+    const QSize outer = client_->size();
     setWindowTitle(client_->windowTitle());
     ApplyFontHeight(client_);
     for (QWidget *control : controls)
@@ -86,7 +89,6 @@ void TForm::ReadFormDescription()
         extent = extent.expandedTo(QSize(control->geometry().right() + 1, control->geometry().bottom() + 1));
     client_->setMinimumSize(extent);
 
-    const QSize outer = client_->size();
     move(client_->property(kLeft).toInt(), client_->property(kTop).toInt());
     resize(outer.width() - 2 * kFrameBorder, outer.height() - 2 * kFrameBorder - kCaptionHeight);
 

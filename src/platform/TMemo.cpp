@@ -5,8 +5,10 @@
 #include "platform/PaneCodec.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -49,6 +51,7 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
+    ShowSelection(false);
     MarkAllChanged();
     connect(document(), &QTextDocument::contentsChange, this, &TMemo::MarkChanged);
 }
@@ -176,9 +179,10 @@ void TMemo::PlaceCaretAfterLastLine()
 
 void TMemo::keyPressEvent(QKeyEvent *event)
 {
+    // Typed text, not a control key's character, keeps to what a pane holds.
     const QString typed = event->text();
-    if (!typed.isEmpty() && typed.front().isPrint()) {
-        const QString accepted = AcceptedInput(typed, true);
+    if (!typed.isEmpty() && typed.front().unicode() >= 0x20 && typed.front().unicode() != 0x7F) {
+        const QString accepted = AcceptedInput(typed);
         if (accepted != typed) {
             QKeyEvent substitute(event->type(), event->key(), event->modifiers(), accepted,
                                  event->isAutoRepeat(), static_cast<ushort>(event->count()));
@@ -192,7 +196,7 @@ void TMemo::keyPressEvent(QKeyEvent *event)
 
 void TMemo::inputMethodEvent(QInputMethodEvent *event)
 {
-    const QString accepted = AcceptedInput(event->commitString(), true);
+    const QString accepted = AcceptedInput(event->commitString());
     if (accepted == event->commitString()) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
@@ -202,10 +206,42 @@ void TMemo::inputMethodEvent(QInputMethodEvent *event)
     QPlainTextEdit::inputMethodEvent(&substitute);
 }
 
+QMimeData *TMemo::createMimeDataFromSelection() const
+{
+    return MimeDataFromBytes(BytesFromWidgetText(textCursor().selectedText()));
+}
+
 void TMemo::insertFromMimeData(const QMimeData *source)
 {
-    if (source->hasText())
-        insertPlainText(AcceptedInput(source->text(), true));
+    const QString text = WidgetTextFromMimeData(*source);
+    if (!text.isEmpty())
+        insertPlainText(text);
+}
+
+void TMemo::focusInEvent(QFocusEvent *event)
+{
+    ShowSelection(true);
+    QPlainTextEdit::focusInEvent(event);
+}
+
+void TMemo::focusOutEvent(QFocusEvent *event)
+{
+    // A context menu of the pane keeps the selection in sight.
+    if (event->reason() != Qt::PopupFocusReason)
+        ShowSelection(false);
+    QPlainTextEdit::focusOutEvent(event);
+}
+
+void TMemo::ShowSelection(bool show)
+{
+    // A pane without the focus draws its selection with the palette's
+    // inactive colours: hidden, a clear background and the text's own colour.
+    QPalette colours = palette();
+    colours.setBrush(QPalette::Inactive, QPalette::Highlight,
+                     show ? colours.brush(QPalette::Active, QPalette::Highlight) : QBrush(Qt::transparent));
+    colours.setBrush(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.brush(QPalette::Active, show ? QPalette::HighlightedText : QPalette::Text));
+    setPalette(colours);
 }
 
 // --- TMemoLines ---
@@ -229,14 +265,14 @@ void TMemoLines::Put(int index, const std::string &text)
     if (line.isNull())
         return;
     NotUndoable notUndoable(memo_.document());
-    line.insertText(WidgetTextFromBytes(CutAtNul(text), true));
+    line.insertText(WidgetTextFromBytes(CutAtNul(text)));
     memo_.setTextCursor(line);
 }
 
 int TMemoLines::Add(const std::string &text)
 {
     const int countBefore = Count();
-    memo_.Append(WidgetTextFromBytes(PaneAdder(memo_.LastLineEmpty()).Add(text), true));
+    memo_.Append(WidgetTextFromBytes(PaneAdder(memo_.LastLineEmpty()).Add(text)));
     return countBefore;
 }
 
@@ -263,7 +299,7 @@ void TMemoLines::AddAll(std::vector<std::string> lines)
     text.reserve(static_cast<qsizetype>(size));
     PaneAdder adder(memo_.LastLineEmpty());
     for (auto &line : lines) {
-        AppendWidgetText(text, adder.Add(line), true);
+        AppendWidgetText(text, adder.Add(line));
         std::string().swap(line);
     }
     lines = {}; // and the list itself, before the pane takes its copy
@@ -300,4 +336,21 @@ void TMemoLines::PutAllMapped(char (*byteMap)(char))
         }
     }
     memo_.PlaceCaretAfterLastLine();
+}
+
+QMenu *TMemo::CreateContextMenu()
+{
+    QMenu *menu = createStandardContextMenu();
+    if (!actions().isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(actions());
+    }
+    return menu;
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }

@@ -55,12 +55,23 @@ public:
     // Empties the pane and its undo history.
     void Clear();
 
+    // The context menu: Qt's standard entries, then the pane's own actions
+    // (QWidget::addAction). The caller owns it.
+    QMenu *CreateContextMenu();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    // Text leaves a pane as its real characters and comes in as what a
+    // pane can hold.
+    QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
+    // Without the focus a pane keeps its selection but does not show it.
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     friend class TMemoLines;
@@ -82,6 +93,7 @@ private:
     QTextCursor LineCursor(int index) const;
     // Inserts text at the end, not undoably, and leaves the caret after it.
     void Append(const QString &text);
+    void ShowSelection(bool show);
     // Puts the caret where the last Put of a pass over every line leaves it.
     void PlaceCaretAfterLastLine();
 

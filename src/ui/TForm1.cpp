@@ -15,6 +15,10 @@ TForm1::TForm1(QWidget *parent, FileSystem &files) : TForm(parent), InputFile(fi
     Button6->OnClick = Event(this, &TForm1::Button6Click);
     Button7->OnClick = Event(this, &TForm1::Button7Click);
     Button8->OnClick = Event(this, &TForm1::Button8Click);
+
+    KeywordRecoveryItem = new TMenuItem("Codewort ermitteln", Memo2);
+    Memo2->addAction(KeywordRecoveryItem);
+    KeywordRecoveryItem->OnClick = Event(this, &TForm1::KeywordRecoveryItemClick);
 }
 
 // "Ende"

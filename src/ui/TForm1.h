@@ -29,6 +29,10 @@ public:
     void Button7Click(TObject *Sender);
     void Button8Click(TObject *Sender);
     void Edit1Change(TObject *Sender);
+    void KeywordRecoveryItemClick(TObject *Sender);
+
+    // "Codewort ermitteln" in the context menu of the right pane.
+    TMenuItem *KeywordRecoveryItem;
 
 private:
     void UpperCaseMemo(TMemo *Memo);

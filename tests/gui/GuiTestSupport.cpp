@@ -20,7 +20,7 @@ std::string PaneBytes(const TMemo &memo)
 
 void SetPaneBytes(TMemo &memo, const std::string &bytes)
 {
-    memo.setPlainText(WidgetTextFromBytes(bytes, true));
+    memo.setPlainText(WidgetTextFromBytes(bytes));
 }
 
 std::string ParagraphOfDisplayLines(TMemo &memo, int lines, const std::string &word)
@@ -122,4 +122,9 @@ ModalResponse CloseBox(SeenBox &seen)
         else
             box->reject();
     };
+}
+
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
 }

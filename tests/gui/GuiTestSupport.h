@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,3 +62,6 @@ ModalResponse TypeFileName(const QString &name);
 ModalResponse Cancel();
 // Records a message box into seen and presses its OK button.
 ModalResponse CloseBox(SeenBox &seen);
+
+// Test messages show a QString as its text.
+void PrintTo(const QString &text, std::ostream *out);

@@ -210,6 +210,37 @@ TEST_F(TMemoTest, TypedAndPastedTextKeepsToBytes)
     EXPECT_EQ(memo.Lines.Count(), 4);
 }
 
+TEST_F(TMemoTest, APastedOrTypedCharacterWithoutAByteBecomesOneQuestionMark)
+{
+    memo.setFocus();
+    // An emoji, pictures of CR, LF and tab, and signs the pane itself shows for control bytes.
+    QApplication::clipboard()->setText(QString::fromUtf8("a\U0001F600b\u240D\u240A\u2409c\u266A\u2192d"));
+    memo.paste();
+    QTest::sendKeyEvent(QTest::Click, &memo, Qt::Key_unknown, QString::fromUtf8("\U0001F44D"), Qt::NoModifier);
+    EXPECT_EQ(PaneBytes(memo), "a?b???c??d?");
+    EXPECT_EQ(memo.Lines.Count(), 1);
+}
+
+TEST_F(TMemoTest, CopiedTextCarriesTheRealCharactersAndPastesBackExactly)
+{
+    const std::string bytes = "Tab\there, lone LF\nand CR\r, Ctrl-Z \x1A\x01 \x81\r\nnext line";
+    SetPaneBytes(memo, bytes);
+    memo.setFocus();
+    memo.selectAll();
+    memo.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), UnicodeFromBytes(bytes));
+
+    SetPaneBytes(memo, "");
+    memo.paste();
+    EXPECT_EQ(PaneBytes(memo), bytes);
+
+    SetPaneBytes(memo, "x");
+    memo.selectAll();
+    memo.cut();
+    EXPECT_EQ(QApplication::clipboard()->text(), "x");
+    EXPECT_EQ(PaneBytes(memo), "");
+}
+
 // The whole-pane forms against the loops they stand for.
 class TMemoBulkTest : public TMemoTest, public testing::WithParamInterface<std::string>
 {

@@ -3,12 +3,21 @@
 #include "core/Exception.h"
 #include "platform/TApplication.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
 
 namespace {
 
@@ -93,18 +102,50 @@ TEST_F(WindowTest, TabSkipsTheDisabledCipherButtonsUntilEnterEnablesThem)
 
 TEST_F(WindowTest, ReturnAndSpacePressOnlyTheFocusedButton)
 {
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
+    for (const auto &[key, modifiers] : keys) {
         form->Edit1->setText("abc");
         form->Edit1->setFocus();
-        QTest::keyClick(form->Edit1, Qt::Key_Return); // presses no button
-        EXPECT_EQ(form->Edit1->text(), "abc");
+        QTest::keyClick(form->Edit1, key, modifiers); // presses no button
+        EXPECT_EQ(form->Edit1->text(), key == Qt::Key_Space ? "abc " : "abc");
         EXPECT_FALSE(form->Button3->isEnabled());
 
         form->Button8->setFocus();
-        QTest::keyClick(form->Button8, key);
+        QTest::keyClick(form->Button8, key, modifiers);
         EXPECT_EQ(form->Edit1->text(), "ABC") << key;
         EXPECT_TRUE(form->Button3->isEnabled()) << key;
     }
+}
+
+TEST_F(WindowTest, TheKeywordFieldHasNoLengthLimit)
+{
+    QString keyword;
+    std::string normalised;
+    for (int i = 0; i < 25000; ++i) {
+        keyword += "ab1!";
+        normalised += "AB";
+    }
+    QApplication::clipboard()->setText(keyword);
+    form->Edit1->setFocus();
+    form->Edit1->paste();
+    ASSERT_EQ(form->Edit1->text().size(), 100000);
+    QTest::mouseClick(form->Button8, Qt::LeftButton);
+    EXPECT_EQ(form->Edit1->Text(), normalised);
+    EXPECT_TRUE(form->Button3->isEnabled());
+}
+
+TEST_F(WindowTest, EachCharacterWithoutAByteBecomesOneQuestionMarkInTheKeywordField)
+{
+    form->Edit1->setFocus();
+    QApplication::clipboard()->setText(QString::fromUtf8("a😀b␍c♪dä"));
+    form->Edit1->paste();
+    // Typed as one key, the way a keyboard or an input method sends it.
+    QTest::sendKeyEvent(QTest::Click, form->Edit1, Qt::Key_unknown, QString::fromUtf8("👍"), Qt::NoModifier);
+    EXPECT_EQ(form->Edit1->Text(), "a?b?c?d\xE4?");
+    EXPECT_EQ(form->Edit1->cursorPosition(), 9);
+    QTest::mouseClick(form->Button8, Qt::LeftButton);
+    EXPECT_EQ(form->Edit1->Text(), "ABCD");
 }
 
 TEST_F(WindowTest, EscapePressesNothing)
@@ -202,6 +243,176 @@ TEST_F(WindowTest, EndeClosesTheWindowWithoutAQuestion)
     const auto boxes = RunClosingBoxes([&] { QTest::mouseClick(form->Button7, Qt::LeftButton); });
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(form->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+int TextHeightOf(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    return static_cast<int>(std::ceil(metrics.ascent()) + std::ceil(metrics.descent()));
+}
+
+QRect ScaledRect(const QRect &designed, int textHeight)
+{
+    const auto scaled = [textHeight](int value) { return static_cast<int>(std::lround(value * textHeight / 13.0)); };
+    return {scaled(designed.x()), scaled(designed.y()), scaled(designed.width()), scaled(designed.height())};
+}
+
+// A form whose font is not 13 pixels high: its controls are scaled.
+class ScaledForm : public TForm
+{
+public:
+    explicit ScaledForm(const QString &family)
+    {
+        QWidget *client = ClientArea();
+        client->resize(660, 535);
+        client->setFont(QFont(family));
+        client->setProperty("FontHeight", -11);
+        control = new QWidget(client);
+        control->setGeometry(552, 440, 75, 25);
+        ReadFormDescription();
+    }
+
+    QWidget *control;
+};
+
+TEST(ScaledWindowTest, TheWindowKeepsItsSizeWhenTheControlsAreScaled)
+{
+    ScaledForm form("DejaVu Sans");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    ASSERT_GT(TextHeightOf(form.widget()->font()), 13) << "the test needs a font higher than the design's";
+    EXPECT_EQ(form.control->geometry(), ScaledRect(QRect(552, 440, 75, 25), TextHeightOf(form.widget()->font())));
+    EXPECT_EQ(form.size(), QSize(652, 508));
+    // The scaled controls reach beyond the client area: the scroll bars reach them.
+    EXPECT_TRUE(form.horizontalScrollBar()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// A screen reader's view of a control.
+struct Accessible
+{
+    QString name;
+    QString description;
+};
+
+Accessible AccessibleOf(QWidget *control)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+    if (!accessible)
+        return {};
+    return {accessible->text(QAccessible::Name), accessible->text(QAccessible::Description)};
+}
+
+struct AccessibleCase
+{
+    const char *control;
+    const char *name;
+    const char *description;
+};
+
+const AccessibleCase kAccessible[] = {
+    {"Edit1", "Codewort", ""},
+    {"Memo1", "Klartext", ""},
+    {"Memo2", "Geheimtext", ""},
+    {"Button1", "Laden", "Lädt eine Textdatei in den Klartext"},
+    {"Button2", "Speichern", "Speichert den Klartext in eine Textdatei"},
+    {"Button3", "Verschlüsseln", "Verschlüsselt den Klartext in den Geheimtext"},
+    {"Button4", "Entschlüsseln", "Entschlüsselt den Geheimtext in den Klartext"},
+    {"Button5", "Speichern", "Speichert den Geheimtext in eine Textdatei"},
+    {"Button6", "Laden", "Lädt eine Textdatei in den Geheimtext"},
+    {"Button7", "Ende", "Beendet das Programm"},
+    {"Button8", "Enter", "Übernimmt das Codewort und gibt Verschlüsseln und Entschlüsseln frei"},
+};
+
+TEST_F(WindowTest, AScreenReaderCanTellEveryControlApart)
+{
+    std::set<std::pair<QString, QString>> seen;
+    for (const auto &expected : kAccessible) {
+        auto *control = form->findChild<QWidget *>(expected.control);
+        ASSERT_NE(control, nullptr) << expected.control;
+        const Accessible accessible = AccessibleOf(control);
+        EXPECT_EQ(accessible.name, QString::fromUtf8(expected.name)) << expected.control;
+        EXPECT_EQ(accessible.description, QString::fromUtf8(expected.description)) << expected.control;
+        EXPECT_TRUE(seen.insert({accessible.name, accessible.description}).second) << expected.control;
+    }
+    // The label names the keyword field for a screen reader, and shows no mnemonic.
+    QAccessibleInterface *field = QAccessible::queryAccessibleInterface(form->Edit1);
+    const auto labels = field->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->object(), form->Label1);
+    EXPECT_EQ(form->Label1->text(), "Codewort");
+    // Nothing of it shows: no tool tips.
+    for (const auto &expected : kAccessible)
+        EXPECT_TRUE(form->findChild<QWidget *>(expected.control)->toolTip().isEmpty()) << expected.control;
+}
+
+} // namespace
+
+namespace {
+
+// How many pixels of a control show colour.
+int PixelsOf(QWidget *control, const QColor &colour)
+{
+    const QImage image = control->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == colour ? 1 : 0;
+    return count;
+}
+
+TEST_F(WindowTest, APaneWithoutTheFocusKeepsItsSelectionButDoesNotShowIt)
+{
+    SetPaneBytes(*form->Memo1, "Eine Auswahl\r\nzwei Zeilen");
+    const QColor highlight = form->Memo1->palette().color(QPalette::Active, QPalette::Highlight);
+    form->Memo1->setFocus();
+    form->Memo1->selectAll();
+    ASSERT_GT(PixelsOf(form->Memo1, highlight), 100) << "a focused pane shows its selection";
+
+    form->Edit1->setFocus();
+    EXPECT_EQ(PixelsOf(form->Memo1, highlight), 0);
+    EXPECT_EQ(form->Memo1->textCursor().selectedText(), QString::fromUtf8("Eine Auswahl\u2029zwei Zeilen"));
+
+    form->Memo1->setFocus();
+    EXPECT_GT(PixelsOf(form->Memo1, highlight), 100);
+}
+
+TEST_F(WindowTest, APaneShowsEveryByteAsAGlyphOfItsFontAndATabAsSpaceToTheNextStop)
+{
+    // All but the tab, and the soft hyphen, which shows only where a line breaks.
+    std::string bytes;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte != '\t' && byte != 0xAD)
+            bytes += static_cast<char>(byte);
+    }
+    SetPaneBytes(*form->Memo1, bytes);
+    const QString shown = form->Memo1->toPlainText();
+    QTextLayout layout(shown, form->Memo1->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        for (const quint32 glyph : run.glyphIndexes()) {
+            EXPECT_NE(glyph, 0u) << "an empty box in " << run.rawFont().familyName().toStdString();
+            ++glyphs;
+        }
+    }
+    EXPECT_EQ(glyphs, shown.size());
+
+    SetPaneBytes(*form->Memo1, "a\tb");
+    QTextLayout *tabbed = form->Memo1->document()->firstBlock().layout();
+    ASSERT_GT(tabbed->lineCount(), 0);
+    EXPECT_EQ(tabbed->lineAt(0).cursorToX(2) - tabbed->lineAt(0).cursorToX(0), form->Memo1->tabStopDistance());
+    EXPECT_EQ(PaneBytes(*form->Memo1), "a\tb");
 }
 
 } // namespace

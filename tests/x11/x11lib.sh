@@ -60,3 +60,20 @@ wait_for_file() {
   done
   fail "$1 was not written"
 }
+
+# The X clipboard's text, waiting until someone offers it.
+clipboard() {
+  for _ in $(seq 50); do
+    xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "nothing on the clipboard"
+}
+
+# Copies the text of the focused control to the clipboard and echoes it, with
+# every byte as two hex digits.
+copy_focused() {
+  xdotool key ctrl+a ctrl+c
+  sleep 0.3
+  clipboard | od -An -tx1 | tr -d ' \n'
+}

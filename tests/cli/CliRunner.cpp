@@ -1,0 +1,76 @@
+#include "CliRunner.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+const char *CliPath()
+{
+    return RIRIVAVUR_CLI;
+}
+
+std::string ReadFileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TempFolder::TempFolder()
+{
+    char pattern[] = "/tmp/ririvavur-cli-test.XXXXXX";
+    if (!mkdtemp(pattern))
+        throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    const std::string command = "rm -rf '" + path_ + "'";
+    [[maybe_unused]] const int status = std::system(command.c_str());
+}
+
+CliResult RunCli(const CliRun &run)
+{
+    const TempFolder streams;
+    const std::string inPath = streams.Path("in"), outPath = streams.Path("out"), errPath = streams.Path("err");
+    WriteFileBytes(inPath, run.input);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid(); // no controlling terminal: nobody to ask for a keyword
+        const int in = open(inPath.c_str(), O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (run.keyword)
+            setenv("RIRIVAVUR_CODEWORT", run.keyword, 1);
+        else
+            unsetenv("RIRIVAVUR_CODEWORT");
+        std::vector<char *> argv{const_cast<char *>(CliPath())};
+        for (const std::string &argument : run.arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(CliPath(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    CliResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadFileBytes(outPath);
+    result.err = ReadFileBytes(errPath);
+    return result;
+}

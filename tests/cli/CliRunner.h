@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs ririvavur-cli as its users do, in a session of its own without a
+// terminal, with RIRIVAVUR_CODEWORT only when given.
+struct CliResult
+{
+    int status = -1; // the exit status, or -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+struct CliRun
+{
+    std::vector<std::string> arguments;
+    const char *keyword = nullptr; // RIRIVAVUR_CODEWORT, unset when null
+    std::string input = {};        // standard input
+};
+
+CliResult RunCli(const CliRun &run);
+
+// The path of the program under test.
+const char *CliPath();
+
+std::string ReadFileBytes(const std::string &path);
+void WriteFileBytes(const std::string &path, const std::string &bytes);
+
+// A fresh folder for one test, removed with it.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+
+    std::string Path(const std::string &name) const { return path_ + "/" + name; }
+    const std::string &Path() const { return path_; }
+
+private:
+    std::string path_;
+};

@@ -1,0 +1,145 @@
+#include "core/Cipher.h"
+#include "core/keyrecovery/GermanModel.h"
+#include "core/keyrecovery/KeyRecovery.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// About 450 characters of German in Windows-1252, folded as a pane folds
+// them: umlauts and ß stay as they are, and every line break falls where a
+// pane or a file might put it.
+const Lines kPlainText = {
+    "AM MORGEN GINGEN WIR ZUM BAHNHOF, DENN DER ZUG NACH HAMBURG SOLLTE UM",
+    "ACHT UHR ABFAHREN. MEINE SCHWESTER HATTE DIE FAHRKARTEN SCHON AM ABEND",
+    "GEKAUFT, ABER SIE WUSSTE NICHT MEHR, WO SIE DIESE HINGELEGT HATTE.",
+    "",
+    "WIR SUCHTEN \xDC" "BERALL IN DER K\xDC" "CHE UND IM FLUR, BIS DER VATER SIE ENDLICH IN",
+    "SEINER JACKE FAND. DANN LIEFEN WIR SCHNELL DURCH DIE STRASSEN DER STADT",
+    "UND KAMEN GERADE NOCH RECHTZEITIG AN, ALS DER SCHAFFNER SCHON PFIFF. IM",
+    "WAGEN WAR ES WARM UND RUHIG, UND WIR SCHLIEFEN BIS ZUR ANKUNFT 1988 EIN.",
+};
+
+Lines Encrypt(const std::string &keyword, Lines lines)
+{
+    KeywordCipher cipher(keyword, CipherDirection::Encrypt);
+    for (auto &line : lines)
+        cipher.ApplyToLine(line);
+    return lines;
+}
+
+TEST(ShortestKeyword, KeepsOneRoundOfAKeywordThatRepeatsItself)
+{
+    struct Case
+    {
+        const char *keyword;
+        const char *shortest;
+    };
+    for (const Case &c : {Case{"ABCABC", "ABC"}, Case{"AAAA", "A"}, Case{"ABAB", "AB"}, Case{"ABCAB", "ABCAB"},
+                          Case{"ABA", "ABA"}, Case{"XYZ", "XYZ"}, Case{"Q", "Q"}, Case{"", ""}})
+        EXPECT_EQ(ShortestKeyword(c.keyword), c.shortest) << c.keyword;
+}
+
+TEST(CoincidenceRate, CountsEqualLettersAtEqualKeyPositionsAlongTheWalk)
+{
+    // The line break uses no position, the space and the umlaut use one each:
+    // positions 0 A, 1 B, 2 space, 3 A | 4 B, 5 Ä, 6 A, 7 B.
+    const CipherWalk walk({"AB A", "B\xC4" "AB"});
+    EXPECT_EQ(walk.Characters(), 8u);
+    EXPECT_EQ(walk.LetterCount(), 6u);
+    // Length 3: columns {A, A, A}, {B, B, B}, {}: every pair equal.
+    EXPECT_DOUBLE_EQ(CoincidenceRate(walk, 3), 1.0);
+    // Length 2: columns {A, B, A} and {B, A, B}: 2 of 6 pairs equal. Counting
+    // letters only would make the columns {A, A, A} and {B, B, B}.
+    EXPECT_DOUBLE_EQ(CoincidenceRate(walk, 2), 2.0 / 6.0);
+    // Length 4: {A, B}, {B, A}, {A}, {A, B}: no pair equal.
+    EXPECT_DOUBLE_EQ(CoincidenceRate(walk, 4), 0.0);
+    // Length 1: three A and three B, 6 of 15 pairs equal.
+    EXPECT_DOUBLE_EQ(CoincidenceRate(walk, 1), 6.0 / 15.0);
+
+    const CipherWalk start({"AB A", "B\xC4" "AB"}, 5);
+    EXPECT_EQ(start.Characters(), 5u);
+    EXPECT_EQ(start.LetterCount(), 4u);
+}
+
+TEST(GermanModel, SeesTextAsLettersOtherLettersAndWordBoundaries)
+{
+    using namespace keyrecovery;
+    EXPECT_EQ(SymbolOfByte('A'), 0);
+    EXPECT_EQ(SymbolOfByte('z'), 25);
+    EXPECT_EQ(SymbolOfByte(0xC4), OtherLetter); // Ä
+    EXPECT_EQ(SymbolOfByte(0xDF), OtherLetter); // ß
+    EXPECT_EQ(SymbolOfByte(0xD7), Boundary);    // ×
+    EXPECT_EQ(SymbolOfByte(' '), Boundary);
+    EXPECT_EQ(SymbolOfByte('7'), Boundary);
+
+    const GermanModel &model = GermanModel::Builtin();
+    EXPECT_NE(model.Source().find("fortunes-de"), std::string_view::npos);
+    // German: E is the commonest letter, and after SCH a C is rare.
+    for (int letter = 0; letter < Letters; ++letter)
+        EXPECT_LE(model.UnigramCost('E' - 'A'), model.UnigramCost(letter));
+    EXPECT_LT(model.Cost('S' - 'A', 'C' - 'A', 'H' - 'A', 'E' - 'A'),
+              model.Cost('S' - 'A', 'C' - 'A', 'H' - 'A', 'C' - 'A'));
+}
+
+TEST(RecoverKeywords, FindsTheKeywordOfGermanCipherText)
+{
+    struct Case
+    {
+        const char *name;
+        const char *keyword;
+        const char *found;
+    };
+    const Case cases[] = {
+        {"one letter", "K", "K"},
+        {"short", "SEE", "SEE"},
+        {"repeats itself", "ABCABC", "ABC"},
+        {"many A, no shift", "AAXAAAB", "AAXAAAB"},
+        {"ordinary", "ZUGVOGEL", "ZUGVOGEL"},
+        {"long", "LICHTSTRAHLEN", "LICHTSTRAHLEN"},
+    };
+    for (const Case &c : cases) {
+        const auto found = RecoverKeywords(Encrypt(c.keyword, kPlainText));
+        ASSERT_EQ(found.size(), 1u) << c.name;
+        EXPECT_EQ(found[0].Keyword, c.found) << c.name;
+    }
+}
+
+TEST(RecoverKeywords, LineBreaksUseNoKeyPositionAndSmallLettersCountAsCapitals)
+{
+    // The same characters in one line, in lower case.
+    std::string joined;
+    for (const auto &line : Encrypt("WINTER", kPlainText))
+        joined += line;
+    for (char &byte : joined)
+        if (IsCapital(byte))
+            byte = static_cast<char>(byte + ('a' - 'A'));
+    const auto found = RecoverKeywords({joined});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].Keyword, "WINTER");
+}
+
+TEST(RecoverKeywords, GivesDistinctCandidatesBestFirst)
+{
+    const auto found = RecoverKeywords(Encrypt("REGEN", kPlainText), 4);
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found[0].Keyword, "REGEN");
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        EXPECT_GT(found[i - 1].Score, found[i].Score);
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(found[i].Keyword, found[j].Keyword);
+    }
+}
+
+TEST(RecoverKeywords, FindsNothingWithoutLetters)
+{
+    EXPECT_TRUE(RecoverKeywords({}).empty());
+    EXPECT_TRUE(RecoverKeywords({"", "1234 5678, \xC4\xD6\xDC!"}).empty());
+    EXPECT_TRUE(RecoverKeywords(Encrypt("ABC", kPlainText), 0).empty());
+}
+
+} // namespace
