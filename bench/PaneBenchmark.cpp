@@ -4,6 +4,9 @@
 // process's peak memory. The file dialogs are answered unattended.
 //
 //   pane_benchmark [runs]      (runs per input, default 5; 3 for the 16 MB text)
+//
+// It runs on whatever platform QT_QPA_PLATFORM names (offscreen unless set);
+// scripts/bench runs it offscreen and in a real X window under Xvfb.
 
 #include "GermanText.h"
 #include "platform/PaneCodec.h"
@@ -12,6 +15,8 @@
 #include "ui/TForm1.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -32,14 +37,16 @@
 namespace {
 
 constexpr std::size_t kMegabyte = 1024 * 1024;
-const std::vector<std::string> kCommands = {"Laden", "Enter", "Verschl\xC3\xBCsseln", "Entschl\xC3\xBCsseln",
-                                            "Speichern"};
+// "Verschlüsseln" runs twice: right after "Laden", and again on the same text.
+const std::vector<std::string> kCommands = {"Laden",         "Enter",         "Verschl\xC3\xBCsseln",
+                                            "2. Verschl.",   "Entschl\xC3\xBCsseln", "Speichern"};
 
 struct Input
 {
     std::string name;
     std::string text;
     int runs;
+    bool floor = true; // Qt's own layout of a run without break opportunities takes minutes
 };
 
 double Median(std::vector<double> values)
@@ -137,6 +144,35 @@ int MeasureMemory()
     return 0;
 }
 
+// One key pressed and released in pane, with the repaint that follows.
+double KeySeconds(TMemo &pane, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text = {})
+{
+    return Seconds([&] {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(&pane, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(&pane, &release);
+    });
+}
+
+// The keys a user meets first in a pane that holds a book.
+void MeasureKeys(TMemo &pane, int runs)
+{
+    pane.setFocus();
+    std::vector<double> typed, end, pageDown;
+    for (int run = 0; run < std::max(runs, 5); ++run) {
+        KeySeconds(pane, Qt::Key_Home, Qt::ControlModifier);
+        pageDown.push_back(KeySeconds(pane, Qt::Key_PageDown, Qt::NoModifier));
+        typed.push_back(KeySeconds(pane, Qt::Key_X, Qt::NoModifier, "x"));
+        end.push_back(KeySeconds(pane, Qt::Key_End, Qt::ControlModifier));
+        typed.push_back(KeySeconds(pane, Qt::Key_X, Qt::NoModifier, "x"));
+    }
+    std::printf("\nKeys in the left pane, which holds %.1f MB (milliseconds): typed %.1f, Ctrl+End %.1f, "
+                "Page Down %.1f\n",
+                static_cast<double>(pane.document()->characterCount()) / kMegabyte, Median(typed) * 1000,
+                Median(end) * 1000, Median(pageDown) * 1000);
+}
+
 int MeasureTimes(int runs)
 {
     TForm1 form;
@@ -150,6 +186,7 @@ int MeasureTimes(int runs)
         {"4 MB", GermanParagraphs(4 * kMegabyte, 4), runs},
         {"2 MB, one paragraph", GermanParagraph(2 * kMegabyte, 2), runs},
         {"200000 short lines", GermanShortLines(200000, 3), runs},
+        {"1 MB, no break", std::string(kMegabyte, 'a'), runs, false},
         {"16 MB", GermanParagraphs(16 * kMegabyte, 16), std::max(1, std::min(runs, 3))},
     };
 
@@ -169,20 +206,22 @@ int MeasureTimes(int runs)
         std::vector<double> floor;
         std::map<std::string, std::vector<double>> times;
         for (int run = 0; run < input.runs; ++run) {
-            floor.push_back(FloorSeconds(widgetText, *form.Memo1));
+            if (input.floor)
+                floor.push_back(FloorSeconds(widgetText, *form.Memo1));
 
             TFileDialog::ChooseUnattended(inputPath.toStdString());
             times[kCommands[0]].push_back(Seconds([&] { form.Button1->click(); }));
             form.Edit1->SetText("Geheim");
             times[kCommands[1]].push_back(Seconds([&] { form.Button8->click(); }));
             times[kCommands[2]].push_back(Seconds([&] { form.Button3->click(); }));
-            times[kCommands[3]].push_back(Seconds([&] { form.Button4->click(); }));
+            times[kCommands[3]].push_back(Seconds([&] { form.Button3->click(); }));
+            times[kCommands[4]].push_back(Seconds([&] { form.Button4->click(); }));
             TFileDialog::ChooseUnattended(outputPath.toStdString());
-            times[kCommands[4]].push_back(Seconds([&] { form.Button5->click(); }));
+            times[kCommands[5]].push_back(Seconds([&] { form.Button5->click(); }));
             TFileDialog::ChooseUnattended(std::nullopt);
         }
 
-        floors[input.name] = Median(floor);
+        floors[input.name] = input.floor ? Median(floor) : 0;
         std::printf("%-22s %9.1f %9.3f", input.name.c_str(), static_cast<double>(input.text.size()) / kMegabyte,
                     floors[input.name]);
         for (const auto &command : kCommands) {
@@ -198,16 +237,24 @@ int MeasureTimes(int runs)
         std::printf(" %14s", command.c_str());
     std::printf("\n");
     for (const Input &input : inputs) {
+        if (!input.floor)
+            continue;
         std::printf("%-22s %9s", input.name.c_str(), "");
         for (const auto &command : kCommands)
             std::printf(" %14.2f", medians[input.name][command] / floors[input.name]);
         std::printf("\n");
     }
+    std::printf("%-22s %9s", "no break / 1 MB prose", "");
+    for (const auto &command : kCommands)
+        std::printf(" %14.2f", medians["1 MB, no break"][command] / medians["1 MB"][command]);
+    std::printf("\n");
 
     std::printf("%-22s %9s", "16 MB / 1 MB", "");
     for (const auto &command : kCommands)
         std::printf(" %14.1f", medians["16 MB"][command] / medians["1 MB"][command]);
     std::printf("\n%-22s %9.1f\n", "floor 16 MB / 1 MB", floors["16 MB"] / floors["1 MB"]);
+
+    MeasureKeys(*form.Memo1, runs);
     return 0;
 }
 
@@ -216,6 +263,7 @@ int MeasureTimes(int runs)
 int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::printf("Platform: %s\n", std::getenv("QT_QPA_PLATFORM"));
     const bool memory = argc > 1 && std::string(argv[1]) == "--memory";
     const int runs = argc > 1 && !memory ? std::max(1, std::atoi(argv[1])) : 5;
     TApplication application(argc, argv);

@@ -1,35 +1,48 @@
 #include "platform/ParagraphWrapper.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QPlainTextEdit>
-#include <QTextDocument>
+namespace {
 
-#include <climits>
+// Characters laid out at a time: many lines, so that the one laid out again
+// at a window's end costs little, and few enough that a run without break
+// opportunities, which Qt scans to the window's end for every line, stays cheap.
+constexpr qsizetype kWindow = 1024;
 
-ParagraphWrapper::ParagraphWrapper(const QPlainTextEdit &edit)
+} // namespace
+
+ParagraphWrapper::ParagraphWrapper(const QFont &font, const QTextOption &option, qreal width)
+    : width_(width)
 {
-    // What QPlainTextDocumentLayout lays a paragraph out with.
-    const QTextDocument *doc = edit.document();
-    const auto *docLayout = qobject_cast<const QPlainTextDocumentLayout *>(doc->documentLayout());
-    const QPaintDevice *device = docLayout->paintDevice();
-    layout_.setFont(device ? QFont(doc->defaultFont(), device) : doc->defaultFont());
-    layout_.setTextOption(doc->defaultTextOption());
-    // The layout takes the viewport's width when the widget has been sized;
-    // until then it does not wrap.
-    const int width = edit.testAttribute(Qt::WA_PendingResizeEvent) ? 0 : edit.viewport()->width();
-    lineWidth_ = (width > 0 ? qreal(width) : qreal(INT_MAX)) - 2 * doc->documentMargin();
+    layout_.setFont(font);
+    layout_.setTextOption(option);
 }
 
-const std::vector<ParagraphWrapper::Line> &ParagraphWrapper::Wrap(const QString &paragraph)
+const std::vector<int> &ParagraphWrapper::Wrap(const QString &paragraph)
 {
-    lines_.clear();
-    layout_.setText(paragraph);
-    layout_.beginLayout();
-    for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
-        line.setLeadingIncluded(true);
-        line.setLineWidth(lineWidth_);
-        lines_.push_back({line.textStart(), line.textLength()});
+    lengths_.clear();
+    qsizetype start = 0;
+    qsizetype window = kWindow;
+    for (;;) {
+        const bool last = paragraph.size() - start <= window;
+        const qsizetype size = last ? paragraph.size() - start : window;
+        layout_.setText(start == 0 && last ? paragraph : paragraph.mid(start, size)); // shared when whole
+        layout_.beginLayout();
+        qsizetype taken = 0;
+        for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+            line.setLineWidth(width_);
+            const qsizetype end = line.textStart() + line.textLength();
+            if (!last && end >= size)
+                break; // the rest of its word or its spaces may lie beyond the window
+            lengths_.push_back(line.textLength());
+            taken = end;
+        }
+        layout_.endLayout();
+        if (last)
+            return lengths_;
+        if (taken == 0) {
+            window *= 2; // not one whole line in the window
+        } else {
+            start += taken;
+            window = kWindow;
+        }
     }
-    layout_.endLayout();
-    return lines_;
 }

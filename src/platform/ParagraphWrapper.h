@@ -1,31 +1,31 @@
 #pragma once
 
+#include <QString>
 #include <QTextLayout>
 
 #include <vector>
 
-class QPlainTextEdit;
-
-// Breaks paragraphs into display lines exactly as a QPlainTextEdit lays them
-// out, with its font, text options and width, but with one QTextLayout for
-// all of them: Qt's own layout keeps an object of several hundred bytes for
-// every paragraph it has laid out, which a book of short lines cannot afford.
+// Breaks paragraphs into display lines with Qt's own line breaking, at a given
+// font, text options and line width, in time linear in a paragraph's length.
+//
+// Qt looks for the end of the word at every line it fills, so a run without
+// break opportunities (a megabyte of one letter, a key file's hex digits)
+// costs it time quadratic in the run. A long paragraph is therefore broken a
+// window at a time: the lines that end inside a window are final, since
+// Qt's choice of a line's end looks no further than the word after it; the
+// line that reaches the window's end is laid out again in the next window.
 class ParagraphWrapper
 {
 public:
-    struct Line
-    {
-        int start;
-        int length;
-    };
+    // width is the width available to the text.
+    ParagraphWrapper(const QFont &font, const QTextOption &option, qreal width);
 
-    explicit ParagraphWrapper(const QPlainTextEdit &edit);
-
-    // The display lines of one paragraph, valid until the next call.
-    const std::vector<Line> &Wrap(const QString &paragraph);
+    // The lengths of the display lines of paragraph, in order, at least one;
+    // they add up to its length. Valid until the next call.
+    const std::vector<int> &Wrap(const QString &paragraph);
 
 private:
     QTextLayout layout_;
-    qreal lineWidth_;
-    std::vector<Line> lines_;
+    qreal width_;
+    std::vector<int> lengths_;
 };

@@ -15,26 +15,11 @@
 #include <QWidget>
 
 #include <csignal>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <new>
 
 TApplication *Application = nullptr;
 
 namespace {
-
-// Commands on a whole book allocate buffers of tens of megabytes. Kept in the
-// heap once freed, they serve the next command without the kernel handing
-// out and zeroing fresh pages every time; the peak stays what it was.
-void KeepLargeBuffersForReuse()
-{
-#ifdef __GLIBC__
-    constexpr int kLargestKeptBuffer = 512 * 1024 * 1024;
-    mallopt(M_MMAP_THRESHOLD, kLargestKeptBuffer);
-    mallopt(M_TRIM_THRESHOLD, kLargestKeptBuffer);
-#endif
-}
 
 // The window font's name in the form description; it names a font that Linux
 // lacks, so it stands for the built-in free sans font of the same build.
@@ -51,7 +36,6 @@ TApplication::TApplication(int &argc, char **argv)
       title_(ApplicationTitle(QCoreApplication::applicationFilePath().toStdString()))
 {
     Application = this;
-    KeepLargeBuffersForReuse();
     // A save to a pipe whose reader has gone must fail as an I/O error, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     // Standard buttons and the file dialogs speak German whatever the locale,

@@ -4,7 +4,6 @@
 #include "core/PaneText.h"
 #include "platform/PaneCodec.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -12,11 +11,9 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
-#include <climits>
 
 namespace {
 
@@ -47,13 +44,18 @@ private:
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
+    // A document of our own, whose layout makes the display lines.
+    auto *doc = new QTextDocument(this);
+    layout_ = new PaneLayout(doc);
+    doc->setDocumentLayout(layout_);
+    setDocument(doc);
+    layout_->setPaintDevice(viewport());
+    doc->setDefaultFont(font());
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
     ShowSelection(false);
-    MarkAllChanged();
-    connect(document(), &QTextDocument::contentsChange, this, &TMemo::MarkChanged);
 }
 
 void TMemo::Clear()
@@ -61,77 +63,12 @@ void TMemo::Clear()
     clear();
 }
 
-void TMemo::MarkChanged(int from, int charsRemoved, int charsAdded)
-{
-    // The paragraphs whose numbers of display lines Qt may leave out of date
-    // reach up to from + charsRemoved + charsAdded, counted in the new text.
-    const int changedTo = from + charsRemoved + charsAdded;
-    if (dirtyFrom_ > dirtyTo_) {
-        dirtyFrom_ = from;
-        dirtyTo_ = changedTo;
-        return;
-    }
-    if (dirtyTo_ > from)
-        dirtyTo_ = static_cast<int>(std::clamp<long long>(0LL + dirtyTo_ + charsAdded - charsRemoved, from, INT_MAX));
-    dirtyFrom_ = std::min(dirtyFrom_, from);
-    dirtyTo_ = std::max(dirtyTo_, changedTo);
-}
-
-void TMemo::MarkAllChanged()
-{
-    dirtyFrom_ = 0;
-    dirtyTo_ = INT_MAX;
-}
-
 void TMemo::resizeEvent(QResizeEvent *event)
 {
-    // A new size wraps the whole text anew at the viewport's width.
     QPlainTextEdit::resizeEvent(event);
-    MarkAllChanged();
-}
-
-void TMemo::changeEvent(QEvent *event)
-{
-    QPlainTextEdit::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
-        MarkAllChanged();
-}
-
-void TMemo::WrapParagraphs(int from, int to, const ParagraphVisitor &visit) const
-{
-    ParagraphWrapper wrapper(*this);
-    bool countsChanged = false;
-    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next()) {
-        const QString paragraph = block.text();
-        const auto &lines = wrapper.Wrap(paragraph);
-        const int count = static_cast<int>(lines.size());
-        if (block.lineCount() != count) {
-            QTextBlock(block).setLineCount(count);
-            countsChanged = true;
-        }
-        if (visit)
-            visit(block, paragraph, lines);
-    }
-    if (countsChanged) {
-        // The view scrolls by display lines: it learns their number anew.
-        QAbstractTextDocumentLayout *layout = document()->documentLayout();
-        emit layout->documentSizeChanged(layout->documentSize());
-    }
-}
-
-void TMemo::EnsureCounted() const
-{
-    if (dirtyFrom_ > dirtyTo_)
-        return;
-    WrapParagraphs(dirtyFrom_, dirtyTo_, nullptr);
-    MarkCounted();
-}
-
-void TMemo::MarkCounted() const
-{
-    dirtyFrom_ = 1;
-    dirtyTo_ = 0;
+    // After Qt's own handling, which counts every paragraph one line again
+    // when the width changes and may lay some out on the way.
+    layout_->SetWidth(viewport()->width());
 }
 
 bool TMemo::LastLineEmpty() const
@@ -141,19 +78,13 @@ bool TMemo::LastLineEmpty() const
 
 QTextCursor TMemo::LineCursor(int index) const
 {
-    EnsureCounted();
-    if (index < 0 || index >= document()->lineCount())
+    if (index < 0 || index >= layout_->KnowAll())
         return {};
     const QTextBlock block = document()->findBlockByLineNumber(index);
-    ParagraphWrapper wrapper(*this);
-    const auto &lines = wrapper.Wrap(block.text());
-    const std::size_t line = static_cast<std::size_t>(index - block.firstLineNumber());
-    if (line >= lines.size())
-        return {};
+    const int line = index - block.firstLineNumber();
     QTextCursor cursor(document());
-    const int start = block.position() + lines[line].start;
-    cursor.setPosition(start);
-    cursor.setPosition(start + lines[line].length, QTextCursor::KeepAnchor);
+    cursor.setPosition(block.position() + layout_->LineStart(block, line));
+    cursor.setPosition(block.position() + layout_->LineEnd(block, line), QTextCursor::KeepAnchor);
     return cursor;
 }
 
@@ -248,8 +179,7 @@ void TMemo::ShowSelection(bool show)
 
 int TMemoLines::Count() const
 {
-    memo_.EnsureCounted();
-    const int lines = memo_.document()->lineCount();
+    const int lines = memo_.layout_->KnowAll();
     return memo_.LastLineEmpty() ? lines - 1 : lines;
 }
 
@@ -278,13 +208,16 @@ int TMemoLines::Add(const std::string &text)
 
 std::vector<std::string> TMemoLines::GetAll() const
 {
+    PaneLayout &layout = *memo_.layout_;
     std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(memo_.document()->lineCount()));
-    memo_.WrapParagraphs(0, INT_MAX, [&lines](const QTextBlock &, const QString &paragraph, const auto &displayLines) {
-        for (const auto &line : displayLines)
-            lines.push_back(BytesFromWidgetText(QStringView(paragraph).mid(line.start, line.length)));
-    });
-    memo_.MarkCounted();
+    lines.reserve(static_cast<std::size_t>(layout.KnowAll()));
+    for (QTextBlock block = memo_.document()->begin(); block.isValid(); block = block.next()) {
+        const QString paragraph = block.text();
+        for (int line = 0; line < block.lineCount(); ++line) {
+            const int start = layout.LineStart(block, line);
+            lines.push_back(BytesFromWidgetText(QStringView(paragraph).mid(start, layout.LineEnd(block, line) - start)));
+        }
+    }
     if (memo_.LastLineEmpty())
         lines.pop_back(); // not counted
     return lines;
@@ -335,6 +268,8 @@ void TMemoLines::PutAllMapped(char (*byteMap)(char))
             doc->setPlainText(text);
         }
     }
+    // The pass over every line counts them all.
+    memo_.layout_->KnowAll();
     memo_.PlaceCaretAfterLastLine();
 }
 

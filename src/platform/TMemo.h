@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/ParagraphWrapper.h"
+#include "platform/PaneLayout.h"
 
 #include <QPlainTextEdit>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,24 +69,11 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     friend class TMemoLines;
 
-    using ParagraphVisitor =
-        std::function<void(const QTextBlock &, const QString &, const std::vector<ParagraphWrapper::Line> &)>;
-    // Wraps the paragraphs from the one at position `from` through the one at
-    // position `to`, records their numbers of display lines in the document,
-    // whose line numbers are then the display lines, and shows each to visit.
-    void WrapParagraphs(int from, int to, const ParagraphVisitor &visit) const;
-    // Makes the document's line numbers the display lines again where a
-    // change may have moved wrap points.
-    void EnsureCounted() const;
-    void MarkChanged(int from, int charsRemoved, int charsAdded);
-    void MarkAllChanged();
-    void MarkCounted() const;
     bool LastLineEmpty() const;
     // A cursor that selects display line index, or a null cursor past the end.
     QTextCursor LineCursor(int index) const;
@@ -97,8 +83,6 @@ private:
     // Puts the caret where the last Put of a pass over every line leaves it.
     void PlaceCaretAfterLastLine();
 
-    // The span of the document, in character positions, whose paragraphs'
-    // numbers of display lines may be out of date; empty when dirtyFrom_ > dirtyTo_.
-    mutable int dirtyFrom_ = 0;
-    mutable int dirtyTo_ = 0;
+    // The pane's display lines; owned by the document.
+    PaneLayout *layout_;
 };

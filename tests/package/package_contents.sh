@@ -44,7 +44,7 @@ expected=(
 for path in "${expected[@]}"; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
-if grep -v '^\./usr/' <<<"$contents" | grep -vxF './' | grep -q .; then
+if grep -v '^\./usr/' <<<"$contents" | grep -vxF './' >/dev/null; then
   fail "the package installs outside /usr: $(grep -v '^\./usr/' <<<"$contents" | grep -vxF './')"
 fi
 
@@ -62,6 +62,7 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.ririvavur.rir
   fail "appstreamcli validate: $(appstreamcli validate --no-net "$root"/usr/share/metainfo/*.xml)"
 grep -q '<project_license>MIT</project_license>' "$root"/usr/share/metainfo/*.xml || fail "the metainfo names no MIT licence"
 grep -q '^License: MIT' "$root/usr/share/doc/ririvavur/copyright" || fail "copyright names no MIT licence"
-zcat "$root/usr/share/man/man1/ririvavur.1.gz" | grep -q '^\.TH RIRIVAVUR 1 ' || fail "the man page is not section 1"
-zcat "$root/usr/share/man/man1/ririvavur.1.gz" | grep -q '^\.SH BESCHREIBUNG' || fail "the man page is not German"
+man_page=$(zcat "$root/usr/share/man/man1/ririvavur.1.gz")
+grep -q '^\.TH RIRIVAVUR 1 ' <<<"$man_page" || fail "the man page is not section 1"
+grep -q '^\.SH BESCHREIBUNG' <<<"$man_page" || fail "the man page is not German"
 echo "PASS: $(basename "$deb") holds the stripped program, desktop entry, icons, metainfo, man page and licences; Depends: $depends"

@@ -30,8 +30,10 @@ Prefix=/usr
 Plugins=$plugins
 Translations=$workdir/no-translations
 CONF
-FONTCONFIG_FILE=$workdir/fonts.conf fc-list | grep -qi liberation && fail "fontconfig still finds a Liberation font"
-FONTCONFIG_FILE=$workdir/fonts.conf fc-list | grep -q . || fail "fontconfig finds no font at all"
+# Read whole: a grep -q that stops early would fail the pipeline by SIGPIPE.
+fonts=$(FONTCONFIG_FILE=$workdir/fonts.conf fc-list)
+grep -qi liberation <<<"$fonts" && fail "fontconfig still finds a Liberation font"
+[ -n "$fonts" ] || fail "fontconfig finds no font at all"
 on_this_machine=$program
 on_the_bare_machine=$workdir/bare/$(basename "$program")
 

@@ -3,7 +3,7 @@ set -euo pipefail
 
 program=$1
 workdir=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$workdir"' EXIT
+trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$workdir"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

@@ -1,0 +1,194 @@
+#include "platform/PaneLayout.h"
+
+#include "platform/ParagraphWrapper.h"
+
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QVarLengthArray>
+#include <QtMath>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace {
+
+// A block's user state: Qt gives a new block kUnknown.
+constexpr int kUnknown = -1;
+constexpr int kKnown = 0;
+
+// The ends of a paragraph's display lines but the last, which ends with it;
+// one allocation for the paragraphs of a few lines, which most are.
+struct WrapPoints : QTextBlockUserData
+{
+    QVarLengthArray<int, 3> ends;
+};
+
+// Lays line out with exactly `length` characters, `width` being the width
+// the text wraps at. In the layout's wrap mode, WrapAnywhere, setNumColumns
+// ends a line after as many columns as it is given without first looking for
+// the end of the word, which would make a long word cost quadratic time. It
+// counts a cluster of characters as one column and a tab as the columns it
+// spans, so the count is searched for; the line grows with it.
+void SetLength(QTextLine &line, int length, qreal width)
+{
+    int columns = length;
+    int tooShort = -1;     // a count that gives a shorter line
+    int tooLong = INT_MAX; // a count that gives a longer one
+    line.setNumColumns(columns);
+    while (line.textLength() != length) {
+        const int got = line.textLength();
+        if (got < length)
+            tooShort = columns;
+        else
+            tooLong = columns;
+        columns = got < length ? columns + (length - got) : columns - (got - length);
+        if (columns <= tooShort || columns >= tooLong)
+            columns = static_cast<int>(tooShort + (qint64(tooLong) - tooShort) / 2);
+        if (columns <= tooShort || columns >= tooLong) {
+            // Qt also ends a line inside a run of spaces wider than the line,
+            // where the run is cut into items of its own; only the width
+            // stops that line.
+            line.setNumColumns(length, width);
+            return;
+        }
+        line.setNumColumns(columns);
+    }
+}
+
+} // namespace
+
+PaneLayout::PaneLayout(QTextDocument *document) : QPlainTextDocumentLayout(document) {}
+
+void PaneLayout::SetWidth(int width)
+{
+    if (width == width_)
+        return;
+    width_ = width;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        Forget(block);
+    emit documentSizeChanged(documentSize());
+    emit update(QRectF(0., -document()->documentMargin(), 1000000000., 1000000000.));
+}
+
+int PaneLayout::KnowAll()
+{
+    ParagraphWrapper wrapper = Wrapper();
+    bool countsChanged = false;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (!Known(block))
+            countsChanged |= Know(block, wrapper);
+    }
+    if (countsChanged)
+        emit documentSizeChanged(documentSize());
+    return document()->lineCount();
+}
+
+int PaneLayout::LineEnd(const QTextBlock &block, int line) const
+{
+    const auto *points = dynamic_cast<const WrapPoints *>(block.userData());
+    if (points && line < points->ends.size())
+        return points->ends[line];
+    return block.length() - 1;
+}
+
+QRectF PaneLayout::blockBoundingRect(const QTextBlock &block) const
+{
+    // Qt asks for this before it paints a block or moves the view or the
+    // caret over it; with lines laid out, its own layout leaves the block alone.
+    if (block.isValid() && block.layout()->lineCount() == 0) {
+        auto *self = const_cast<PaneLayout *>(this);
+        if (!Known(block)) {
+            ParagraphWrapper wrapper = Wrapper();
+            if (self->Know(block, wrapper))
+                emit self->documentSizeChanged(documentSize());
+        }
+        LayOutLines(block);
+    }
+    return QPlainTextDocumentLayout::blockBoundingRect(block);
+}
+
+void PaneLayout::documentChanged(int from, int /*charsRemoved*/, int charsAdded)
+{
+    QTextDocument *doc = document();
+    // The paragraphs that hold the new text, counted in the new document.
+    const qint64 end = std::min<qint64>(qint64(from) + charsAdded, doc->characterCount() - 1);
+    const QTextBlock first = doc->findBlock(from);
+    const QTextBlock last = doc->findBlock(static_cast<int>(end));
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        Forget(block);
+        if (block == last)
+            break;
+    }
+    emit documentSizeChanged(documentSize());
+    emit update(QRectF(0., -doc->documentMargin(), 1000000000., 1000000000.));
+}
+
+void PaneLayout::Forget(QTextBlock block)
+{
+    block.clearLayout();
+    block.setUserState(kUnknown);
+}
+
+bool PaneLayout::Known(const QTextBlock &block)
+{
+    return block.userState() == kKnown;
+}
+
+bool PaneLayout::Know(QTextBlock block, ParagraphWrapper &wrapper)
+{
+    const QString text = block.text();
+    const std::vector<int> &lengths = wrapper.Wrap(text);
+    const int count = static_cast<int>(lengths.size());
+    if (count > 1) {
+        auto *points = new WrapPoints;
+        points->ends.reserve(count - 1);
+        int lineEnd = 0;
+        for (int line = 0; line + 1 < count; ++line)
+            points->ends.append(lineEnd += lengths[static_cast<std::size_t>(line)]);
+        block.setUserData(points);
+    } else {
+        block.setUserData(nullptr);
+    }
+    const bool countChanged = block.lineCount() != count;
+    block.setLineCount(count);
+    block.setUserState(kKnown);
+    return countChanged;
+}
+
+void PaneLayout::LayOutLines(const QTextBlock &block) const
+{
+    const QTextDocument *doc = document();
+    QTextLayout *layout = block.layout();
+    QTextOption option = doc->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAnywhere); // see SetLength
+    layout->setTextOption(option);
+    const qreal margin = doc->documentMargin();
+    qreal height = 0;
+    layout->beginLayout();
+    for (int line = 0; line < block.lineCount(); ++line) {
+        QTextLine textLine = layout->createLine();
+        if (!textLine.isValid())
+            break;
+        textLine.setLeadingIncluded(true);
+        SetLength(textLine, LineEnd(block, line) - LineStart(block, line), TextWidth());
+        textLine.setPosition(QPointF(margin, height));
+        height += textLine.height();
+        if (textLine.leading() < 0)
+            height += qCeil(textLine.leading());
+    }
+    layout->endLayout();
+}
+
+ParagraphWrapper PaneLayout::Wrapper() const
+{
+    const QTextDocument *doc = document();
+    const QPaintDevice *device = paintDevice();
+    const QFont font = device ? QFont(doc->defaultFont(), device) : doc->defaultFont();
+    return ParagraphWrapper(font, doc->defaultTextOption(), TextWidth());
+}
+
+qreal PaneLayout::TextWidth() const
+{
+    return width_ > 0 ? width_ - 2 * document()->documentMargin() : qreal(INT_MAX);
+}
