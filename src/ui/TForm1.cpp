@@ -2,7 +2,7 @@
 
 #include "platform/ErrorBox.h"
 
-TForm1::TForm1(QWidget *parent) : TForm(parent)
+TForm1::TForm1(QWidget *parent, FileSystem &files) : TForm(parent), InputFile(files), OutputFile(files)
 {
     setupUi(ClientArea());
     ReadFormDescription();

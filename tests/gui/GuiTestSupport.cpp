@@ -70,7 +70,7 @@ void ShownPaneTest::SetUp()
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
 }
 
-ShownForm::ShownForm()
+ShownForm::ShownForm(FileSystem &files) : form_(nullptr, files)
 {
     form_.show();
     QApplication::setActiveWindow(&form_);

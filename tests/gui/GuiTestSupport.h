@@ -45,7 +45,7 @@ protected:
 class ShownForm
 {
 public:
-    ShownForm();
+    explicit ShownForm(FileSystem &files = DefaultFileSystem());
     TForm1 &operator*() { return form_; }
     TForm1 *operator->() { return &form_; }
 
