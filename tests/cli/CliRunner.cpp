@@ -15,24 +15,10 @@ const char *CliPath()
     return RIRIVAVUR_CLI;
 }
 
-TempFolder::TempFolder()
-{
-    char pattern[] = "/tmp/ririvavur-cli-test.XXXXXX";
-    if (!mkdtemp(pattern))
-        throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    const std::string command = "rm -rf '" + path_ + "'";
-    [[maybe_unused]] const int status = std::system(command.c_str());
-}
-
 CliResult RunCli(const CliRun &run)
 {
     const TempFolder streams;
-    const std::string inPath = streams.Path("in"), outPath = streams.Path("out"), errPath = streams.Path("err");
+    const std::string inPath = streams / "in", outPath = streams / "out", errPath = streams / "err";
     WriteBytes(inPath, run.input);
 
     const pid_t child = fork();

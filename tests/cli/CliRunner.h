@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestFiles.h"
+
 #include <string>
 #include <vector>
 
@@ -24,18 +26,3 @@ CliResult RunCli(const CliRun &run);
 // The path of the program under test.
 const char *CliPath();
 
-// A fresh folder for one test, removed with it.
-class TempFolder
-{
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder &) = delete;
-    TempFolder &operator=(const TempFolder &) = delete;
-
-    std::string Path(const std::string &name) const { return path_ + "/" + name; }
-    const std::string &Path() const { return path_; }
-
-private:
-    std::string path_;
-};

@@ -28,18 +28,18 @@ const std::string kFoldedPlainFile = "HALLO WELT\r\n\r\nZUG\r\n\xC4" "1\r\n";
 TEST(CliCipher, EncryptsAndDecryptsFilesLineForLine)
 {
     const TempFolder folder;
-    WriteBytes(folder.Path("klar.txt"), kPlainFile);
+    WriteBytes(folder / "klar.txt", kPlainFile);
 
     const CliResult encrypted =
-        RunCli({{"verschluesseln", folder.Path("klar.txt"), folder.Path("geheim.txt")}, "abc"});
+        RunCli({{"verschluesseln", folder / "klar.txt", folder / "geheim.txt"}, "abc"});
     EXPECT_EQ(encrypted.status, 0) << encrypted.err;
     EXPECT_EQ(encrypted.out, "");
-    EXPECT_EQ(ReadBytes(folder.Path("geheim.txt")), kCipherFile);
+    EXPECT_EQ(ReadBytes(folder / "geheim.txt"), kCipherFile);
 
     const CliResult decrypted =
-        RunCli({{"entschluesseln", folder.Path("geheim.txt"), folder.Path("zurueck.txt")}, "ABC"});
+        RunCli({{"entschluesseln", folder / "geheim.txt", folder / "zurueck.txt"}, "ABC"});
     EXPECT_EQ(decrypted.status, 0) << decrypted.err;
-    EXPECT_EQ(ReadBytes(folder.Path("zurueck.txt")), kFoldedPlainFile);
+    EXPECT_EQ(ReadBytes(folder / "zurueck.txt"), kFoldedPlainFile);
 }
 
 TEST(CliCipher, MissingNamesAndDashAreStandardInputAndOutput)
@@ -56,9 +56,9 @@ TEST(CliCipher, MissingNamesAndDashAreStandardInputAndOutput)
 TEST(CliCipher, KeywordFileGivesItsFirstLineNormalisedAndWinsOverTheEnvironment)
 {
     const TempFolder folder;
-    WriteBytes(folder.Path("wort.txt"), "a-b 1c\xE4\r\nXYZ\r\n");
+    WriteBytes(folder / "wort.txt", "a-b 1c\xE4\r\nXYZ\r\n");
     const CliResult result =
-        RunCli({{"--codewort-datei", folder.Path("wort.txt"), "verschluesseln"}, "QQQ", kPlainFile});
+        RunCli({{"--codewort-datei", folder / "wort.txt", "verschluesseln"}, "QQQ", kPlainFile});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, kCipherFile);
 }
@@ -66,11 +66,11 @@ TEST(CliCipher, KeywordFileGivesItsFirstLineNormalisedAndWinsOverTheEnvironment)
 TEST(CliCipher, EncryptsAFileIntoItself)
 {
     const TempFolder folder;
-    WriteBytes(folder.Path("text.txt"), kPlainFile);
+    WriteBytes(folder / "text.txt", kPlainFile);
     const CliResult result =
-        RunCli({{"verschluesseln", folder.Path("text.txt"), folder.Path("text.txt")}, "ABC"});
+        RunCli({{"verschluesseln", folder / "text.txt", folder / "text.txt"}, "ABC"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ReadBytes(folder.Path("text.txt")), kCipherFile);
+    EXPECT_EQ(ReadBytes(folder / "text.txt"), kCipherFile);
 }
 
 // A failure says the window's German text after the program's name, ends
@@ -112,8 +112,8 @@ TEST(CliFailures, GiveGermanMessagesAndKeepTheOutput)
                 text.replace(at, 1, folder.Path());
             return text;
         };
-        WriteBytes(folder.Path("klar.txt"), kPlainFile);
-        WriteBytes(folder.Path("alt.txt"), "ALT\r\n");
+        WriteBytes(folder / "klar.txt", kPlainFile);
+        WriteBytes(folder / "alt.txt", "ALT\r\n");
         std::vector<std::string> arguments;
         for (const std::string &argument : c.arguments)
             arguments.push_back(expand(argument));
@@ -122,15 +122,15 @@ TEST(CliFailures, GiveGermanMessagesAndKeepTheOutput)
         EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_EQ(result.err, expand(c.message)) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
-        EXPECT_EQ(ReadBytes(folder.Path("alt.txt")), "ALT\r\n") << c.name;
-        EXPECT_EQ(access(folder.Path("fehlt/neu.txt").c_str(), F_OK), -1) << c.name;
+        EXPECT_EQ(ReadBytes(folder / "alt.txt"), "ALT\r\n") << c.name;
+        EXPECT_EQ(access((folder / "fehlt/neu.txt").c_str(), F_OK), -1) << c.name;
     }
 }
 
 TEST(CliFailures, FullDiskGivesTheWindowsMessageAndKeepsTheOldFile)
 {
     const TempFolder folder;
-    const std::string disk = folder.Path("disk");
+    const std::string disk = folder / "disk";
     ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a small tmpfs needs root";
@@ -141,9 +141,9 @@ TEST(CliFailures, FullDiskGivesTheWindowsMessageAndKeepsTheOldFile)
     std::string big;
     while (big.size() < 256 * 1024)
         big += "EIN LANGER TEXT, DER NICHT AUF DIE KLEINE PLATTE PASST.\r\n";
-    WriteBytes(folder.Path("gross.txt"), big);
+    WriteBytes(folder / "gross.txt", big);
 
-    const CliResult result = RunCli({{"verschluesseln", folder.Path("gross.txt"), target}, "ABC"});
+    const CliResult result = RunCli({{"verschluesseln", folder / "gross.txt", target}, "ABC"});
     const std::string kept = ReadBytes(target);
     umount(disk.c_str());
     EXPECT_EQ(result.status, 1);
@@ -156,14 +156,14 @@ TEST(CliFailures, FullDiskGivesTheWindowsMessageAndKeepsTheOldFile)
 TEST(CliKeyword, IsAskedOnTheTerminalWithoutEcho)
 {
     const TempFolder folder;
-    WriteBytes(folder.Path("klar.txt"), kPlainFile);
+    WriteBytes(folder / "klar.txt", kPlainFile);
     unsetenv("RIRIVAVUR_CODEWORT");
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_NE(child, -1);
     if (child == 0) {
-        execl(CliPath(), CliPath(), "verschluesseln", folder.Path("klar.txt").c_str(),
-              folder.Path("geheim.txt").c_str(), static_cast<char *>(nullptr));
+        execl(CliPath(), CliPath(), "verschluesseln", (folder / "klar.txt").c_str(),
+              (folder / "geheim.txt").c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     std::string shown;
@@ -187,7 +187,7 @@ TEST(CliKeyword, IsAskedOnTheTerminalWithoutEcho)
     close(terminal);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
     EXPECT_EQ(shown.find("geheim"), std::string::npos) << shown;
-    const CliResult decrypted = RunCli({{"entschluesseln", folder.Path("geheim.txt")}, "GEHEIM"});
+    const CliResult decrypted = RunCli({{"entschluesseln", folder / "geheim.txt"}, "GEHEIM"});
     EXPECT_EQ(decrypted.out, kFoldedPlainFile);
 }
 

@@ -12,22 +12,6 @@
 
 #include <sys/types.h>
 
-// A fresh folder for one test, removed with everything in it.
-class TempFolder
-{
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder &) = delete;
-    TempFolder &operator=(const TempFolder &) = delete;
-
-    const std::string &Path() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
 // A test row's description as a test name: every character but letters and digits becomes "_".
 std::string RowName(const std::string &what);
 
