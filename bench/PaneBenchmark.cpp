@@ -1,17 +1,17 @@
 // Times the window's commands on book-sized texts and sets them against the
 // floor: putting the same text into a bare QPlainTextEdit of the pane's size
 // and laying out every paragraph. Prints medians, ratios, scaling and the
-// process's peak memory. The file dialogs are answered unattended.
+// process's peak memory. The file dialogs are answered as a user would.
 //
 //   pane_benchmark [runs]      (runs per input, default 5; 3 for the 16 MB text)
 //
 // It runs on whatever platform QT_QPA_PLATFORM names (offscreen unless set);
 // scripts/bench runs it offscreen and in a real X window under Xvfb.
 
+#include "DialogAnswer.h"
 #include "GermanText.h"
 #include "platform/PaneCodec.h"
 #include "platform/TApplication.h"
-#include "platform/TFileDialog.h"
 #include "ui/TForm1.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -127,7 +127,7 @@ int MeasureMemory()
                     static_cast<double>(PeakMemoryKilobytes()) / 1024);
     };
     report("start");
-    TFileDialog::ChooseUnattended(inputPath.toStdString());
+    AnswerNextFileDialog(inputPath.toStdString());
     form.Button1->click();
     report("Laden (left)");
     form.Edit1->SetText("Geheim");
@@ -136,7 +136,7 @@ int MeasureMemory()
     report("Verschl\xC3\xBCsseln");
     form.Button4->click();
     report("Entschl\xC3\xBCsseln");
-    TFileDialog::ChooseUnattended(dir.filePath("ausgabe.txt").toStdString());
+    AnswerNextFileDialog(dir.filePath("ausgabe.txt").toStdString());
     form.Button5->click();
     report("Speichern (right)");
     const double peak = static_cast<double>(PeakMemoryKilobytes()) / 1024;
@@ -209,16 +209,15 @@ int MeasureTimes(int runs)
             if (input.floor)
                 floor.push_back(FloorSeconds(widgetText, *form.Memo1));
 
-            TFileDialog::ChooseUnattended(inputPath.toStdString());
+            AnswerNextFileDialog(inputPath.toStdString());
             times[kCommands[0]].push_back(Seconds([&] { form.Button1->click(); }));
             form.Edit1->SetText("Geheim");
             times[kCommands[1]].push_back(Seconds([&] { form.Button8->click(); }));
             times[kCommands[2]].push_back(Seconds([&] { form.Button3->click(); }));
             times[kCommands[3]].push_back(Seconds([&] { form.Button3->click(); }));
             times[kCommands[4]].push_back(Seconds([&] { form.Button4->click(); }));
-            TFileDialog::ChooseUnattended(outputPath.toStdString());
+            AnswerNextFileDialog(outputPath.toStdString());
             times[kCommands[5]].push_back(Seconds([&] { form.Button5->click(); }));
-            TFileDialog::ChooseUnattended(std::nullopt);
         }
 
         floors[input.name] = input.floor ? Median(floor) : 0;

@@ -2,7 +2,7 @@
 // against a separate model of the reading rules, then writes them back and
 // checks the bytes. The file lives in memory behind the system-call seam, so
 // the real buffer and refill code runs at full speed.
-#include "core/textfile/LineFile.h"
+#include "core/linefile/LineFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,6 +37,8 @@ public:
 
     int Open(const std::string &path, int flags, mode_t) override
     {
+        if ((flags & O_TMPFILE) == O_TMPFILE)
+            return -EOPNOTSUPP; // so that saves go through a named temporary file
         const bool exists = files.count(path) != 0;
         if (exists && (flags & O_CREAT) && (flags & O_EXCL))
             return -EEXIST;
@@ -62,6 +64,8 @@ public:
         return static_cast<long>(count);
     }
 
+    long ReadAt(int, char *, std::size_t, off_t) override { return -EIO; }
+
     long Write(int fd, const char *data, std::size_t size) override
     {
         Handle &handle = open_.at(fd);
@@ -82,16 +86,27 @@ public:
         return 0;
     }
 
+    long WriteAt(int, const char *, std::size_t, off_t) override { return -EIO; }
     int PathStatus(const std::string &, struct stat &) override { return -ENOENT; }
-    int Lock(int, bool) override { return 0; }
-    int TruncateToEmpty(int fd) override
+    int LinkStatus(const std::string &path, struct stat &status) override
     {
-        files.at(open_.at(fd).path).clear();
+        if (files.count(path) == 0)
+            return -ENOENT;
+        status = {};
+        status.st_mode = S_IFREG | 0644;
+        status.st_nlink = 1;
         return 0;
     }
+    int ReadLink(const std::string &, std::string &) override { return -EINVAL; }
+    int Lock(int, bool) override { return 0; }
+    int SetBlocking(int) override { return 0; }
+    int Truncate(int, off_t) override { return -EIO; }
+    int Reserve(int, off_t) override { return -EIO; }
     int Sync(int) override { return 0; }
     int ChangeMode(int, mode_t) override { return 0; }
     int ChangeOwner(int, uid_t, gid_t) override { return 0; }
+    int CopyAttributes(int, int) override { return 0; }
+    int LinkOpenFile(int, const std::string &) override { return -EIO; }
     int Rename(const std::string &from, const std::string &to) override
     {
         files[to] = files.at(from);

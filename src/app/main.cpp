@@ -1,13 +1,19 @@
 #include "app/CommandLine.h"
+#include "core/linefile/Termination.h"
 #include "platform/TApplication.h"
 #include "ui/TForm1.h"
 
+#include <csignal>
 #include <iostream>
 
 int main(int argc, char **argv)
 {
     if (AnswerCommandLine(argc, argv, std::cout))
         return 0;
+    // SIGTERM and SIGHUP wait for a running save to end cleanly.
+    HoldTerminationDuringSaves();
+    // A save to a pipe whose reader has gone must fail as an I/O error, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     TApplication application(argc, argv);
     TForm1 Form1;
     Form1.show();

@@ -93,13 +93,12 @@ int CliFileSystem::Close(int fd)
     return written < 0 ? written : closed;
 }
 
-int CliFileSystem::TruncateToEmpty(int fd)
+int CliFileSystem::FileStatus(int fd, struct stat &status)
 {
-    return fd == output_ ? 0 : PosixFileSystem::TruncateToEmpty(fd);
-}
-
-int CliFileSystem::ResolvePath(const std::string &path, std::string &resolved)
-{
-    // No path to replace: standard output is written in place.
-    return path == StandardName ? -ENOENT : PosixFileSystem::ResolvePath(path, resolved);
+    const int result = PosixFileSystem::FileStatus(fd, status);
+    // Standard output redirected to a file is a stream to the program: written
+    // where it stands, never replaced.
+    if (result == 0 && fd == output_ && S_ISREG(status.st_mode))
+        status.st_mode = (status.st_mode & ~S_IFMT) | S_IFIFO;
+    return result;
 }

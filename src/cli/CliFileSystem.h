@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/textfile/FileSystem.h"
+#include "core/linefile/FileSystem.h"
 
 #include <map>
 #include <string>
@@ -25,8 +25,7 @@ public:
     long Write(int fd, const char *data, std::size_t size) override;
     int Close(int fd) override;
     int Sync(int fd) override;
-    int TruncateToEmpty(int fd) override;
-    int ResolvePath(const std::string &path, std::string &resolved) override;
+    int FileStatus(int fd, struct stat &status) override;
 
 private:
     struct Block

@@ -7,7 +7,7 @@
 #include "core/Exception.h"
 #include "core/Keyword.h"
 #include "core/keyrecovery/KeyRecovery.h"
-#include "core/textfile/LineFile.h"
+#include "core/linefile/LineFile.h"
 
 #include <cstdio>
 #include <cstdlib>

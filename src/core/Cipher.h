@@ -28,11 +28,9 @@ public:
     // keyword: one or more capitals A-Z, as "Enter" leaves the field.
     KeywordCipher(std::string keyword, CipherDirection direction);
 
-    // Enciphers (or deciphers) one line in place and moves KeyIndex on by its length.
+    // Enciphers (or deciphers) one line in place and moves the keyword
+    // position on by its length.
     void ApplyToLine(std::string &line);
-
-    // The keyword position, from 1, that the next character will use.
-    std::size_t KeyIndex() const { return KeyIndex_; }
 
 private:
     using ByteMap = std::array<char, 256>;
@@ -41,5 +39,6 @@ private:
     // keyword position: one look-up per character.
     std::array<ByteMap, 26> maps_{};
     std::vector<const ByteMap *> positions_;
+    // The keyword position, from 1, that the next character will use.
     std::size_t KeyIndex_ = 1;
 };

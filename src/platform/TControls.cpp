@@ -1,30 +1,28 @@
 #include "platform/TControls.h"
 
 #include "platform/PaneCodec.h"
-#include "platform/TApplication.h"
 
 #include <QKeyEvent>
 #include <QValidator>
 
 #include <limits>
 
-namespace {
-
-// Raises an event through the application's error handling.
-void RaiseEvent(const TNotifyEvent &event, TObject *sender)
+void TEventSource::Raise(const TNotifyEvent &event, TObject *sender) const
 {
-    if (event)
-        Application->HandleEvent([&] { event(sender); });
+    if (!event)
+        return;
+    if (runner_)
+        runner_([&] { event(sender); });
+    else
+        event(sender);
 }
-
-} // namespace
 
 TButton::TButton(QWidget *parent) : QPushButton(parent)
 {
     // A button here is never a default button: Return presses only the one
     // that has the focus.
     setAutoDefault(false);
-    connect(this, &QPushButton::clicked, this, [this] { RaiseEvent(OnClick, this); });
+    connect(this, &QPushButton::clicked, this, [this] { Raise(OnClick, this); });
 }
 
 void TButton::keyPressEvent(QKeyEvent *event)
@@ -62,14 +60,14 @@ public:
 
 TMenuItem::TMenuItem(const QString &caption, QObject *parent) : QAction(caption, parent)
 {
-    connect(this, &QAction::triggered, this, [this] { RaiseEvent(OnClick, this); });
+    connect(this, &QAction::triggered, this, [this] { Raise(OnClick, this); });
 }
 
 TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
 {
     setValidator(new ByteTextValidator(this));
     setMaxLength(std::numeric_limits<int>::max()); // no limit of the program's own
-    connect(this, &QLineEdit::textChanged, this, [this] { RaiseEvent(OnChange, this); });
+    connect(this, &QLineEdit::textChanged, this, [this] { Raise(OnChange, this); });
 }
 
 std::string TEdit::Text() const

@@ -13,8 +13,6 @@
 
 namespace {
 
-std::optional<std::string> unattendedChoice;
-
 // "Textdatei|*.TXT" as Qt's name filters: "Textdatei (*.TXT)".
 QStringList NameFilters(const std::string &filter)
 {
@@ -86,15 +84,10 @@ TFileDialog::TFileDialog(QWidget *owner, QFileDialog::AcceptMode mode, Settings 
 {
 }
 
-void TFileDialog::ChooseUnattended(std::optional<std::string> path)
-{
-    unattendedChoice = std::move(path);
-}
-
 bool TFileDialog::Execute()
 {
     files_.clear();
-    const std::optional<std::string> chosen = unattendedChoice ? unattendedChoice : Show();
+    const std::optional<std::string> chosen = Show();
     if (!chosen)
         return false;
     fileName_ = *chosen;

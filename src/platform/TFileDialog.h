@@ -27,11 +27,6 @@ public:
 
     bool Execute();
     const std::vector<std::string> &Files() const { return files_; }
-    const std::string &FileName() const { return fileName_; }
-
-    // For unattended runs such as the benchmark: while a path is set, Execute
-    // shows no dialog and confirms that path.
-    static void ChooseUnattended(std::optional<std::string> path);
 
 protected:
     TFileDialog(QWidget *owner, QFileDialog::AcceptMode mode, Settings settings);

@@ -1,5 +1,6 @@
 #include "platform/TForm.h"
 
+#include "platform/ErrorBox.h"
 #include "platform/TControls.h"
 
 #include <QFontMetricsF>
@@ -76,6 +77,11 @@ void TForm::ReadFormDescription()
     ApplyFontHeight(client_);
     for (QWidget *control : controls)
         ApplyFontHeight(control);
+
+    // A failed handler ends in the error box, never unwinding through Qt.
+    for (QObject *object : client_->findChildren<QObject *>())
+        if (auto *control = dynamic_cast<TEventSource *>(object))
+            control->SetEventRunner(RunInErrorBox);
 
     const int textHeight = TextHeight(client_->font());
     if (textHeight != kDesignTextHeight)

@@ -19,7 +19,8 @@ protected:
 
     // Applies what the form description set on the client area: the caption,
     // the place and outer size, the fonts, the scaling of every control to
-    // the font, the reach of the scroll bars and the first focus.
+    // the font, the reach of the scroll bars and the first focus. Every
+    // control raises its events through the error box from then on.
     void ReadFormDescription();
 
 private:

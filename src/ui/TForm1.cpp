@@ -1,6 +1,8 @@
 #include "ui/TForm1.h"
 
-TForm1::TForm1(QWidget *parent) : TForm(parent)
+#include "platform/ErrorBox.h"
+
+TForm1::TForm1(QWidget *parent, FileSystem &files) : TForm(parent), InputFile(files), OutputFile(files)
 {
     setupUi(ClientArea());
     ReadFormDescription();
@@ -17,6 +19,7 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
     Button8->OnClick = Event(this, &TForm1::Button8Click);
 
     KeywordRecoveryItem = new TMenuItem("Codewort ermitteln", Memo2);
+    KeywordRecoveryItem->SetEventRunner(RunInErrorBox);
     Memo2->addAction(KeywordRecoveryItem);
     KeywordRecoveryItem->OnClick = Event(this, &TForm1::KeywordRecoveryItemClick);
 }

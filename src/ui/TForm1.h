@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Cipher.h"
-#include "core/textfile/LineFile.h"
+#include "core/linefile/LineFile.h"
 #include "platform/TControls.h"
 #include "platform/TFileDialog.h"
 #include "platform/TForm.h"
@@ -14,7 +14,8 @@ class TForm1 : public TForm, public Ui::TForm1
 {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    // The load and save commands reach the files through files.
+    explicit TForm1(QWidget *parent = nullptr, FileSystem &files = DefaultFileSystem());
 
     TOpenDialog OpenDialog1{this, {"Eingabedatei", "Textdatei|*.TXT", "txt"}};
     TSaveDialog SaveDialog1{this, {"", "Textdatei|*.TXT", "txt"}};

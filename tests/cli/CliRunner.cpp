@@ -1,8 +1,8 @@
 #include "CliRunner.h"
 
+#include "TestFiles.h"
+
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,17 +13,6 @@
 const char *CliPath()
 {
     return RIRIVAVUR_CLI;
-}
-
-std::string ReadFileBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFileBytes(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 TempFolder::TempFolder()
@@ -44,7 +33,7 @@ CliResult RunCli(const CliRun &run)
 {
     const TempFolder streams;
     const std::string inPath = streams.Path("in"), outPath = streams.Path("out"), errPath = streams.Path("err");
-    WriteFileBytes(inPath, run.input);
+    WriteBytes(inPath, run.input);
 
     const pid_t child = fork();
     if (child == 0) {
@@ -70,7 +59,7 @@ CliResult RunCli(const CliRun &run)
     waitpid(child, &status, 0);
     CliResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFileBytes(outPath);
-    result.err = ReadFileBytes(errPath);
+    result.out = ReadBytes(outPath);
+    result.err = ReadBytes(errPath);
     return result;
 }

@@ -24,9 +24,6 @@ CliResult RunCli(const CliRun &run);
 // The path of the program under test.
 const char *CliPath();
 
-std::string ReadFileBytes(const std::string &path);
-void WriteFileBytes(const std::string &path, const std::string &bytes);
-
 // A fresh folder for one test, removed with it.
 class TempFolder
 {

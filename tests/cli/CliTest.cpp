@@ -1,4 +1,5 @@
 #include "CliRunner.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +28,18 @@ const std::string kFoldedPlainFile = "HALLO WELT\r\n\r\nZUG\r\n\xC4" "1\r\n";
 TEST(CliCipher, EncryptsAndDecryptsFilesLineForLine)
 {
     const TempFolder folder;
-    WriteFileBytes(folder.Path("klar.txt"), kPlainFile);
+    WriteBytes(folder.Path("klar.txt"), kPlainFile);
 
     const CliResult encrypted =
         RunCli({{"verschluesseln", folder.Path("klar.txt"), folder.Path("geheim.txt")}, "abc"});
     EXPECT_EQ(encrypted.status, 0) << encrypted.err;
     EXPECT_EQ(encrypted.out, "");
-    EXPECT_EQ(ReadFileBytes(folder.Path("geheim.txt")), kCipherFile);
+    EXPECT_EQ(ReadBytes(folder.Path("geheim.txt")), kCipherFile);
 
     const CliResult decrypted =
         RunCli({{"entschluesseln", folder.Path("geheim.txt"), folder.Path("zurueck.txt")}, "ABC"});
     EXPECT_EQ(decrypted.status, 0) << decrypted.err;
-    EXPECT_EQ(ReadFileBytes(folder.Path("zurueck.txt")), kFoldedPlainFile);
+    EXPECT_EQ(ReadBytes(folder.Path("zurueck.txt")), kFoldedPlainFile);
 }
 
 TEST(CliCipher, MissingNamesAndDashAreStandardInputAndOutput)
@@ -55,7 +56,7 @@ TEST(CliCipher, MissingNamesAndDashAreStandardInputAndOutput)
 TEST(CliCipher, KeywordFileGivesItsFirstLineNormalisedAndWinsOverTheEnvironment)
 {
     const TempFolder folder;
-    WriteFileBytes(folder.Path("wort.txt"), "a-b 1c\xE4\r\nXYZ\r\n");
+    WriteBytes(folder.Path("wort.txt"), "a-b 1c\xE4\r\nXYZ\r\n");
     const CliResult result =
         RunCli({{"--codewort-datei", folder.Path("wort.txt"), "verschluesseln"}, "QQQ", kPlainFile});
     EXPECT_EQ(result.status, 0) << result.err;
@@ -65,11 +66,11 @@ TEST(CliCipher, KeywordFileGivesItsFirstLineNormalisedAndWinsOverTheEnvironment)
 TEST(CliCipher, EncryptsAFileIntoItself)
 {
     const TempFolder folder;
-    WriteFileBytes(folder.Path("text.txt"), kPlainFile);
+    WriteBytes(folder.Path("text.txt"), kPlainFile);
     const CliResult result =
         RunCli({{"verschluesseln", folder.Path("text.txt"), folder.Path("text.txt")}, "ABC"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ReadFileBytes(folder.Path("text.txt")), kCipherFile);
+    EXPECT_EQ(ReadBytes(folder.Path("text.txt")), kCipherFile);
 }
 
 // A failure says the window's German text after the program's name, ends
@@ -111,8 +112,8 @@ TEST(CliFailures, GiveGermanMessagesAndKeepTheOutput)
                 text.replace(at, 1, folder.Path());
             return text;
         };
-        WriteFileBytes(folder.Path("klar.txt"), kPlainFile);
-        WriteFileBytes(folder.Path("alt.txt"), "ALT\r\n");
+        WriteBytes(folder.Path("klar.txt"), kPlainFile);
+        WriteBytes(folder.Path("alt.txt"), "ALT\r\n");
         std::vector<std::string> arguments;
         for (const std::string &argument : c.arguments)
             arguments.push_back(expand(argument));
@@ -121,7 +122,7 @@ TEST(CliFailures, GiveGermanMessagesAndKeepTheOutput)
         EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_EQ(result.err, expand(c.message)) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
-        EXPECT_EQ(ReadFileBytes(folder.Path("alt.txt")), "ALT\r\n") << c.name;
+        EXPECT_EQ(ReadBytes(folder.Path("alt.txt")), "ALT\r\n") << c.name;
         EXPECT_EQ(access(folder.Path("fehlt/neu.txt").c_str(), F_OK), -1) << c.name;
     }
 }
@@ -136,14 +137,14 @@ TEST(CliFailures, FullDiskGivesTheWindowsMessageAndKeepsTheOldFile)
     if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
     const std::string target = disk + "/alt.txt";
-    WriteFileBytes(target, "ALT\r\n");
+    WriteBytes(target, "ALT\r\n");
     std::string big;
     while (big.size() < 256 * 1024)
         big += "EIN LANGER TEXT, DER NICHT AUF DIE KLEINE PLATTE PASST.\r\n";
-    WriteFileBytes(folder.Path("gross.txt"), big);
+    WriteBytes(folder.Path("gross.txt"), big);
 
     const CliResult result = RunCli({{"verschluesseln", folder.Path("gross.txt"), target}, "ABC"});
-    const std::string kept = ReadFileBytes(target);
+    const std::string kept = ReadBytes(target);
     umount(disk.c_str());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "ririvavur-cli: " + target + ": E/A-Fehler 112.\n");
@@ -155,7 +156,7 @@ TEST(CliFailures, FullDiskGivesTheWindowsMessageAndKeepsTheOldFile)
 TEST(CliKeyword, IsAskedOnTheTerminalWithoutEcho)
 {
     const TempFolder folder;
-    WriteFileBytes(folder.Path("klar.txt"), kPlainFile);
+    WriteBytes(folder.Path("klar.txt"), kPlainFile);
     unsetenv("RIRIVAVUR_CODEWORT");
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);

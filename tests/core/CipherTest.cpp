@@ -25,21 +25,23 @@ TEST(FoldToUpper, RaisesOnlyAsciiSmallLetters)
 TEST(KeywordCipher, EveryCharacterTakesTheNextKeywordPositionAcrossLines)
 {
     // Keyword positions 1 2 3 1 2 | 3 (the space) 1 2 3 1; the empty line takes
-    // none, so the third line starts at position 2.
+    // none, so the third line starts at position 2, the fourth at 1 again.
     KeywordCipher cipher("BCD", CipherDirection::Encrypt);
     std::string first = "AAAAA AAAA";
     cipher.ApplyToLine(first);
     EXPECT_EQ(first, "BCDBC BCDB");
-    EXPECT_EQ(cipher.KeyIndex(), 2u);
 
     std::string empty;
     cipher.ApplyToLine(empty);
     EXPECT_EQ(empty, "");
-    EXPECT_EQ(cipher.KeyIndex(), 2u);
 
     std::string third = "AA";
     cipher.ApplyToLine(third);
     EXPECT_EQ(third, "CD");
+
+    std::string fourth = "A";
+    cipher.ApplyToLine(fourth);
+    EXPECT_EQ(fourth, "B");
 }
 
 TEST(KeywordCipher, WrapsBetweenZAndA)

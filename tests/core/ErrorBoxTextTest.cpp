@@ -1,3 +1,4 @@
+#include "NamedRows.h"
 #include "core/ErrorBoxText.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@ namespace {
 
 struct PeriodCase
 {
+    const char *Name;
     std::string message;
     std::string shown;
 };
@@ -21,20 +23,21 @@ TEST_P(ErrorBoxTextTest, PeriodOnlyAfterCharactersSortingAfterPeriod)
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, ErrorBoxTextTest,
-    testing::Values(PeriodCase{"Datei nicht gefunden", "Datei nicht gefunden."},
-                    PeriodCase{"E/A-Fehler 112", "E/A-Fehler 112."},
-                    PeriodCase{"Schon fertig.", "Schon fertig."},
-                    PeriodCase{"Achtung!", "Achtung!"},
-                    PeriodCase{"Zeile\n", "Zeile\n"},
-                    PeriodCase{"Zeile\r", "Zeile\r"},
-                    PeriodCase{"Leerzeichen ", "Leerzeichen "},
-                    PeriodCase{"Strich-", "Strich-"},
-                    PeriodCase{"Komma,", "Komma,"},
-                    PeriodCase{"Klammer)", "Klammer)"},
-                    PeriodCase{"Schr\xC3\xA4g/", "Schr\xC3\xA4g/."},   // '/' is 47
-                    PeriodCase{"Wirklich?", "Wirklich?."},
-                    PeriodCase{"Pfad:", "Pfad:."},
-                    PeriodCase{"Gr\xC3\xB6\xC3\x9F", "Gr\xC3\xB6\xC3\x9F."},  // ends in ß
-                    PeriodCase{"", ""}));
+    testing::Values(PeriodCase{"AfterALetter", "Datei nicht gefunden", "Datei nicht gefunden."},
+                    PeriodCase{"AfterADigit", "E/A-Fehler 112", "E/A-Fehler 112."},
+                    PeriodCase{"NotAfterAPeriod", "Schon fertig.", "Schon fertig."},
+                    PeriodCase{"NotAfterExclamationMark", "Achtung!", "Achtung!"},
+                    PeriodCase{"NotAfterLineFeed", "Zeile\n", "Zeile\n"},
+                    PeriodCase{"NotAfterCarriageReturn", "Zeile\r", "Zeile\r"},
+                    PeriodCase{"NotAfterSpace", "Leerzeichen ", "Leerzeichen "},
+                    PeriodCase{"NotAfterHyphen", "Strich-", "Strich-"},
+                    PeriodCase{"NotAfterComma", "Komma,", "Komma,"},
+                    PeriodCase{"NotAfterParenthesis", "Klammer)", "Klammer)"},
+                    PeriodCase{"AfterSlashWhichSortsAfterPeriod", "Schr\xC3\xA4g/", "Schr\xC3\xA4g/."},   // '/' is 47
+                    PeriodCase{"AfterQuestionMark", "Wirklich?", "Wirklich?."},
+                    PeriodCase{"AfterColon", "Pfad:", "Pfad:."},
+                    PeriodCase{"AfterANonAsciiLetter", "Gr\xC3\xB6\xC3\x9F", "Gr\xC3\xB6\xC3\x9F."},  // ends in ß
+                    PeriodCase{"NotAfterNothing", "", ""}),
+    NameOfRow());
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "NamedRows.h"
 #include "core/Keyword.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@ namespace {
 
 struct KeywordCase
 {
+    const char *Name;
     std::string typed;
     std::string normalised;
 };
@@ -21,15 +23,16 @@ TEST_P(NormaliseKeywordTest, KeepsLettersAsCapitalsInOrderAndDropsTheRest)
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, NormaliseKeywordTest,
-    testing::Values(KeywordCase{"", ""},
-                    KeywordCase{"KEY", "KEY"},
-                    KeywordCase{"geheim", "GEHEIM"},
-                    KeywordCase{"GeHeIm", "GEHEIM"},
-                    KeywordCase{"a1 b2-c3!", "ABC"},
-                    KeywordCase{"0123 456", ""},
-                    KeywordCase{"@[`{", ""},                              // neighbours of the letter ranges
-                    KeywordCase{"Stra\xDF" "e", "STRAE"},                 // ß dropped, not spelled out
-                    KeywordCase{"\xC4pfel \xF6l \xFC" "ber", "PFELLBER"}, // umlauts dropped
-                    KeywordCase{std::string("a\0b\tc\r\n", 7), "ABC"}));
+    testing::Values(KeywordCase{"Empty", "", ""},
+                    KeywordCase{"CapitalsStay", "KEY", "KEY"},
+                    KeywordCase{"SmallLettersRaised", "geheim", "GEHEIM"},
+                    KeywordCase{"MixedCaseRaised", "GeHeIm", "GEHEIM"},
+                    KeywordCase{"DigitsAndSignsDropped", "a1 b2-c3!", "ABC"},
+                    KeywordCase{"NoLetterLeavesNothing", "0123 456", ""},
+                    KeywordCase{"NeighboursOfTheLetterRangesDropped", "@[`{", ""},
+                    KeywordCase{"SharpSDroppedNotSpelledOut", "Stra\xDF" "e", "STRAE"},
+                    KeywordCase{"UmlautsDropped", "\xC4pfel \xF6l \xFC" "ber", "PFELLBER"},
+                    KeywordCase{"ControlCharactersDropped", std::string("a\0b\tc\r\n", 7), "ABC"}),
+    NameOfRow());
 
 } // namespace

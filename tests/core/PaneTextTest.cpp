@@ -1,3 +1,4 @@
+#include "NamedRows.h"
 #include "core/PaneText.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ std::string AfterAdds(const std::string &text, const std::vector<std::string> &l
 
 struct AddCase
 {
+    const char *Name;
     std::string before;
     std::vector<std::string> added;
     std::string after;
@@ -35,19 +37,20 @@ using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PaneAdderTest,
-    testing::Values(AddCase{"", {""}, "\r\n"},
-                    AddCase{"", {"", ""}, "\r\n\r\n"},
-                    AddCase{"", {"ab", "cd"}, "ab\r\ncd\r\n"},
-                    AddCase{"abc", {"x"}, "abc\r\nx"},                  // typed without Enter
-                    AddCase{"abc\r\n", {"x"}, "abc\r\nx\r\n"},          // typed with Enter
-                    AddCase{"", {"ab\0cd"s}, "ab"},                     // the break after NUL is lost
-                    AddCase{"", {"ab\0cd"s, "ef"}, "ab\r\nef"},
-                    AddCase{"", {"\0x"s}, ""},                          // adds nothing at all
-                    AddCase{"", {"a\r", "b"}, "a\r\r\nb\r\n"},          // a lone CR stays a character
-                    AddCase{"", {"a\nb"}, "a\nb\r\n"},
-                    AddCase{"", {"ab\r\n\0x"s, "c"}, "ab\r\nc\r\n"},     // the cut left a final break
-                    AddCase{"abc", {"\0"s, "d"}, "abc\r\nd\r\n"},         // only the break went in
-                    AddCase{"", {"\n\0"s, "d"}, "\n\r\nd"}));
+    testing::Values(AddCase{"OneEmptyLine", "", {""}, "\r\n"},
+                    AddCase{"TwoEmptyLines", "", {"", ""}, "\r\n\r\n"},
+                    AddCase{"TwoLines", "", {"ab", "cd"}, "ab\r\ncd\r\n"},
+                    AddCase{"AfterTextTypedWithoutEnter", "abc", {"x"}, "abc\r\nx"},
+                    AddCase{"AfterTextTypedWithEnter", "abc\r\n", {"x"}, "abc\r\nx\r\n"},
+                    AddCase{"NulCutsTheLineAndItsBreak", "", {"ab\0cd"s}, "ab"},
+                    AddCase{"LineAfterOneCutAtNul", "", {"ab\0cd"s, "ef"}, "ab\r\nef"},
+                    AddCase{"NulFirstAddsNothing", "", {"\0x"s}, ""},
+                    AddCase{"LoneCarriageReturnStaysACharacter", "", {"a\r", "b"}, "a\r\r\nb\r\n"},
+                    AddCase{"LoneLineFeedStaysACharacter", "", {"a\nb"}, "a\nb\r\n"},
+                    AddCase{"CutAfterABreakKeepsIt", "", {"ab\r\n\0x"s, "c"}, "ab\r\nc\r\n"},
+                    AddCase{"NulAloneAddsOnlyTheBreak", "abc", {"\0"s, "d"}, "abc\r\nd\r\n"},
+                    AddCase{"LineFeedThenNul", "", {"\n\0"s, "d"}, "\n\r\nd"}),
+    NameOfRow());
 
 TEST(EndsWithEmptyLine, OnlyEmptyTextOrAFinalBreak)
 {

@@ -1,3 +1,4 @@
+#include "NamedRows.h"
 #include "platform/BuiltIn.h"
 
 #include <QDateTime>
@@ -43,14 +44,14 @@ TEST(BuiltIn, FontIsLiberationSans)
 }
 
 struct CatalogueCase {
-    const char *name;
+    const char *Name;
     std::optional<int> systemDaysAfterBuiltIn; // none: the system has no catalogue
     bool systemWins;
 };
 
 void PrintTo(const CatalogueCase &row, std::ostream *out)
 {
-    *out << row.name;
+    *out << row.Name;
 }
 
 class GermanCatalogueChoice : public testing::TestWithParam<CatalogueCase>
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CatalogueCase{"SystemsIsOlder", -1, false},
                     CatalogueCase{"SystemsIsAsOld", 0, true},
                     CatalogueCase{"SystemsIsNewer", 1, true}),
-    [](const testing::TestParamInfo<CatalogueCase> &info) { return std::string(info.param.name); });
+    NameOfRow());
 
 TEST(GermanCatalogueChoice, NoSystemFolderTakesTheBuiltInOne)
 {

@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "NamedRows.h"
 
 #include <QTest>
 
@@ -45,6 +46,7 @@ protected:
 
 struct KeywordCase
 {
+    const char *Name;
     QString typed;
     QString normalised;
     int changes;
@@ -66,13 +68,14 @@ TEST_P(EnterTest, NormalisesTheFieldInPlaceAndEnablesTheCipherWhenAnythingIsLeft
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, EnterTest,
-    testing::Values(KeywordCase{"geheim", "GEHEIM", 1, true},
-                    KeywordCase{"GeHeIm 42!", "GEHEIM", 1, true},
-                    KeywordCase{"GEHEIM", "GEHEIM", 0, true},         // already normalised: no change
-                    KeywordCase{"", "", 0, false},
-                    KeywordCase{"123 -.,", "", 1, false},
-                    KeywordCase{QString::fromUtf8("\u00E4\u00F6\u00FC\u00DF"), "", 1, false},
-                    KeywordCase{QString::fromUtf8("Stra\u00DFe \u00C4pfel"), "STRAEPFEL", 1, true}));
+    testing::Values(KeywordCase{"SmallLetters", "geheim", "GEHEIM", 1, true},
+                    KeywordCase{"MixedWithDigitsAndSigns", "GeHeIm 42!", "GEHEIM", 1, true},
+                    KeywordCase{"AlreadyNormalisedNoChange", "GEHEIM", "GEHEIM", 0, true},
+                    KeywordCase{"EmptyField", "", "", 0, false},
+                    KeywordCase{"NoLetter", "123 -.,", "", 1, false},
+                    KeywordCase{"OnlyUmlautsAndSharpS", QString::fromUtf8("\u00E4\u00F6\u00FC\u00DF"), "", 1, false},
+                    KeywordCase{"UmlautsAndSharpSDropped", QString::fromUtf8("Stra\u00DFe \u00C4pfel"), "STRAEPFEL", 1, true}),
+    NameOfRow());
 
 TEST_F(CipherCommandTest, EnterTwiceKeepsTheButtonsEnabled)
 {
@@ -176,11 +179,7 @@ TEST_P(CipherStreamTest, GivesWhatTheLineByLineStepsGive)
     SetPaneBytes(plain, source);
     cipherPane.Clear();
     KeywordCipher cipher("SCHLUESSEL", CipherDirection::Encrypt);
-    for (int i = 0; i < plain.Lines.Count(); ++i) {
-        std::string line = plain.Lines.Get(i);
-        FoldToUpper(line);
-        plain.Lines.Put(i, line);
-    }
+    FoldEveryLine(plain);
     const int n = plain.Lines.Count();
     for (int i = 0; i < n; ++i) {
         std::string line = plain.Lines.Get(i);

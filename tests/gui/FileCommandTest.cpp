@@ -1,10 +1,12 @@
 #include "GuiTestSupport.h"
+#include "LineFileTestSupport.h"
 
-#include "platform/TApplication.h"
+#include "platform/ErrorBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -14,25 +16,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace std::string_literals;
-
-std::string ReadFile(const QString &path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const QString &path, const std::string &bytes)
-{
-    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
-}
 
 // Runs a block as the unprivileged user when the tests run as root, so that
 // file permissions count.
@@ -78,7 +68,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    ShownForm form;
+    // The real calls until a test plans a failure.
+    FaultyFileSystem files;
+    ShownForm form{files};
 };
 
 TEST_F(FileCommandTest, LoadFoldsTheFileIntoEitherPane)
@@ -233,7 +225,7 @@ TEST_F(FileCommandTest, LoadOfAMissingFileShowsTheErrorAndLeavesThePane)
     SeenBox box;
     Press(form->Button1, {TypeFileName(Path("fehlt.txt")), CloseBox(box)});
     EXPECT_EQ(box.text, "Datei nicht gefunden.");
-    EXPECT_EQ(box.title, QString::fromStdString(Application->Title()));
+    EXPECT_EQ(box.title, QString::fromStdString(ErrorBoxTitle()));
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(PaneBytes(*form->Memo1), "unver\xE4ndert klein");
 
@@ -248,11 +240,14 @@ TEST_F(FileCommandTest, FailedSavesShowTheirErrorAndKeepTheOldFile)
     QFile::link("/dev/full", Path("voll.txt"));
     WriteFile(Path("schreibgeschuetzt.txt"), "alt\r\n");
     QFile::setPermissions(Path("schreibgeschuetzt.txt"), QFile::ReadOwner | QFile::ReadOther);
+    ASSERT_EQ(mkfifo(Path("ohneLeser.txt").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(chmod(Path("ohneLeser.txt").toLocal8Bit().constData(), 0666), 0);
 
     const std::vector<std::pair<QString, QString>> cases = {
         {Path("fehlt/neu.txt"), "Ung\u00FCltiger Dateiname."},
         {Path("schreibgeschuetzt.txt"), "Dateizugriff verweigert."},
         {Path("voll.txt"), "E/A-Fehler 112."},
+        {Path("ohneLeser.txt"), "E/A-Fehler 233."}, // a FIFO that nobody reads
     };
     for (const auto &[target, message] : cases) {
         SetPaneBytes(*form->Memo1, "klein");
@@ -271,6 +266,50 @@ TEST_F(FileCommandTest, FailedSavesShowTheirErrorAndKeepTheOldFile)
     // The window goes on: the next save works.
     Press(form->Button2, {TypeFileName(Path("danach.txt"))});
     EXPECT_EQ(ReadFile(Path("danach.txt")), "KLEIN\r\n");
+}
+
+TEST_F(FileCommandTest, AReadFailingHalfWayLeavesTheLinesReadSoFarUnfolded)
+{
+    std::string bytes;
+    for (int i = 0; i < 40; ++i)
+        bytes += "zeile\r\n";
+    WriteFile(Path("halb.txt"), bytes);
+    SetPaneBytes(*form->Memo1, "alt");
+    // The first read brings 128 bytes: 18 whole lines and the start of the next.
+    files.FailOn(FaultyFileSystem::Call::Read, 2, EIO);
+    SeenBox box;
+    Press(form->Button1, {TypeFileName(Path("halb.txt")), CloseBox(box)});
+    EXPECT_EQ(box.text, "E/A-Fehler 1117.");
+    std::string readSoFar;
+    for (int i = 0; i < 18; ++i)
+        readSoFar += "zeile\r\n";
+    EXPECT_EQ(PaneBytes(*form->Memo1), readSoFar);
+
+    // The file is free again: the next load takes it whole and folds it.
+    Press(form->Button1, {TypeFileName(Path("halb.txt"))});
+    EXPECT_EQ(form->Memo1->Lines.Count(), 40);
+    EXPECT_EQ(form->Memo1->Lines.Get(39), "ZEILE");
+}
+
+TEST_F(FileCommandTest, AWriteFailingHalfWayKeepsTheOldFileAndFoldsThePane)
+{
+    WriteFile(Path("alt.txt"), "alter Inhalt\r\n");
+    std::string text = "klein";
+    for (int i = 0; i < 29; ++i)
+        text += "\r\nklein";
+    SetPaneBytes(*form->Memo2, text);
+    // The first of two buffers fails to go out.
+    files.FailOn(FaultyFileSystem::Call::Write, 1, ENOSPC);
+    SeenBox box;
+    Press(form->Button5, {TypeFileName(Path("alt.txt")), CloseBox(box)});
+    EXPECT_EQ(box.text, "E/A-Fehler 112.");
+    EXPECT_EQ(ReadFile(Path("alt.txt")), "alter Inhalt\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"alt.txt"});
+    std::string folded = "KLEIN";
+    for (int i = 0; i < 29; ++i)
+        folded += "\r\nKLEIN";
+    EXPECT_EQ(PaneBytes(*form->Memo2), folded);
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -76,7 +75,7 @@ TEST_F(FileDialogTest, StartsInTheDocumentsFolderOrHome)
 
 TEST_F(FileDialogTest, DetailsAreGermanAndEveryColumnIsReadable)
 {
-    std::ofstream(QString(home.path() + "/sechsundzwanzig.txt").toStdString()) << "26 Zeichen, gerade genug.\n";
+    WriteFile(home.path() + "/sechsundzwanzig.txt", "26 Zeichen, gerade genug.\n");
     const QFileInfo file(home.path() + "/sechsundzwanzig.txt");
     ASSERT_EQ(file.size(), 26);
     const QLocale german(QLocale::German, QLocale::Germany);

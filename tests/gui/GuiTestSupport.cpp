@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "TestFiles.h"
 #include "platform/PaneCodec.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,15 @@ void SetPaneBytes(TMemo &memo, const std::string &bytes)
     memo.setPlainText(WidgetTextFromBytes(bytes));
 }
 
+void FoldEveryLine(TMemo &memo)
+{
+    for (int i = 0; i < memo.Lines.Count(); ++i) {
+        std::string line = memo.Lines.Get(i);
+        FoldToUpper(line);
+        memo.Lines.Put(i, line);
+    }
+}
+
 std::string ParagraphOfDisplayLines(TMemo &memo, int lines, const std::string &word)
 {
     std::string paragraph;
@@ -43,7 +53,24 @@ void TypeText(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-ShownForm::ShownForm()
+std::string ReadFile(const QString &path)
+{
+    return ReadBytes(path.toStdString());
+}
+
+void WriteFile(const QString &path, const std::string &bytes)
+{
+    WriteBytes(path.toStdString(), bytes);
+}
+
+void ShownPaneTest::SetUp()
+{
+    memo.resize(289, 377);
+    memo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+}
+
+ShownForm::ShownForm(FileSystem &files) : form_(nullptr, files)
 {
     form_.show();
     QApplication::setActiveWindow(&form_);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <ostream>
 #include <string>
@@ -16,6 +18,9 @@ std::string PaneBytes(const TMemo &memo);
 // A pane's text made of bytes, set the way a user's typing would leave it.
 void SetPaneBytes(TMemo &memo, const std::string &bytes);
 
+// Raises a-z to A-Z in every display line of the pane, one Put at a time.
+void FoldEveryLine(TMemo &memo);
+
 // A paragraph of words that the pane itself shows over exactly `lines`
 // display lines, wrapped at its own width and font.
 std::string ParagraphOfDisplayLines(TMemo &memo, int lines, const std::string &word = "wort");
@@ -23,11 +28,24 @@ std::string ParagraphOfDisplayLines(TMemo &memo, int lines, const std::string &w
 // Types text into widget key by key, any character included.
 void TypeText(QWidget *widget, const QString &text);
 
+// A whole file's bytes, by the name Qt gives it.
+std::string ReadFile(const QString &path);
+void WriteFile(const QString &path, const std::string &bytes);
+
+// A fixture: one pane of the window's size, shown on its own.
+class ShownPaneTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+
+    TMemo memo;
+};
+
 // A shown, active main window.
 class ShownForm
 {
 public:
-    ShownForm();
+    explicit ShownForm(FileSystem &files = DefaultFileSystem());
     TForm1 &operator*() { return form_; }
     TForm1 *operator->() { return &form_; }
 

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -48,12 +46,6 @@ std::string Joined(const std::vector<std::string> &lines)
     for (const std::string &line : lines)
         joined += line;
     return joined;
-}
-
-std::string ReadFile(const QString &path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class KeywordRecoveryTest : public testing::Test
@@ -173,7 +165,7 @@ TEST_F(WindowAndCommandLineTest, TheCommandLineDecryptsWhatTheWindowSavedWrapped
 
 TEST_F(WindowAndCommandLineTest, TheWindowDecryptsWhatTheCommandLineWrote)
 {
-    std::ofstream(Path("klar.txt").toStdString(), std::ios::binary) << kGermanText << "\r\n";
+    WriteFile(Path("klar.txt"), std::string(kGermanText) + "\r\n");
     RunCli({"verschluesseln", Path("klar.txt"), Path("geheim.txt")});
 
     Press(form->Button6, Path("geheim.txt"));

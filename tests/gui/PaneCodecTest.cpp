@@ -1,3 +1,4 @@
+#include "NamedRows.h"
 #include "platform/PaneCodec.h"
 
 #include <QMimeData>
@@ -37,7 +38,7 @@ TEST(PaneCodec, TheTextItselfKeepsControlCharactersAndCrLf)
 
 struct InputCase
 {
-    const char *name;
+    const char *Name;
     QString typed;
     std::string pane;     // what a pane takes
     std::string keyword;  // what the keyword field takes
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"RealControlCharacters", QString::fromUtf8("a\tb\x01\x1A\x7F\u0081"), "a\tb\x01\x1A\x7F\x81",
                   "a\tb\x01\x1A\x7F\x81"},
         InputCase{"Nul", QString(QChar(0)), "?", "?"}),
-    [](const testing::TestParamInfo<InputCase> &info) { return std::string(info.param.name); });
+    NameOfRow());
 
 TEST(PaneCodec, TextLeavesAPaneAsItsRealCharactersAndComesBackExactly)
 {

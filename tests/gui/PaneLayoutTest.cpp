@@ -2,6 +2,7 @@
 // against the lines the pane paints.
 
 #include "GuiTestSupport.h"
+#include "NamedRows.h"
 
 #include "core/Cipher.h"
 #include "platform/PaneCodec.h"
@@ -24,16 +25,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class PaneLayoutTest : public testing::Test
+class PaneLayoutTest : public ShownPaneTest
 {
 protected:
-    void SetUp() override
-    {
-        memo.resize(289, 377);
-        memo.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
-    }
-
     // Every paragraph broken by Qt itself, a fresh layout of the whole
     // paragraph at the pane's font, options and width, as Qt's plain text
     // layout breaks it; one entry per paragraph.
@@ -109,8 +103,6 @@ protected:
         EXPECT_EQ(memo.document()->lineCount(), std::accumulate(counts.begin(), counts.end(), 0));
         EXPECT_EQ(PaintedLines(), qt);
     }
-
-    TMemo memo;
 };
 
 std::string Prose(int sentences)
@@ -160,7 +152,7 @@ TEST_F(PaneLayoutTest, ModelIsQtsLineBreakingAfterEveryKindOfChange)
 // Runs without break opportunities, which Qt breaks anywhere.
 struct UnbreakableCase
 {
-    const char *name;
+    const char *Name;
     std::string text;
 };
 
@@ -206,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnbreakableCase{"SeveralParagraphs", std::string(3000, 'x') + "\r\n" + HexDigits(3000) +
                                                              "\r\n" + std::string(2500, 'i')},
                     UnbreakableCase{"Spaces", "vorn" + std::string(5000, ' ') + Prose(20) + std::string(100, '\t')}),
-    [](const testing::TestParamInfo<UnbreakableCase> &info) { return std::string(info.param.name); });
+    NameOfRow());
 
 TEST_F(PaneLayoutTest, TypingInsideALongParagraphKeepsTheViewOnItsLine)
 {

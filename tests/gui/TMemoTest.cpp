@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "NamedRows.h"
 
 #include "core/Cipher.h"
 #include "platform/PaneCodec.h"
@@ -17,16 +18,9 @@ namespace {
 
 using namespace std::string_literals;
 
-class TMemoTest : public testing::Test
+class TMemoTest : public ShownPaneTest
 {
 protected:
-    void SetUp() override
-    {
-        memo.resize(289, 377);
-        memo.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
-    }
-
     std::vector<std::string> LinesOneByOne()
     {
         std::vector<std::string> lines;
@@ -34,8 +28,6 @@ protected:
             lines.push_back(memo.Lines.Get(i));
         return lines;
     }
-
-    TMemo memo;
 };
 
 TEST_F(TMemoTest, EmptyPaneHasNoLines)
@@ -47,6 +39,7 @@ TEST_F(TMemoTest, EmptyPaneHasNoLines)
 
 struct CountCase
 {
+    const char *Name;
     std::string text;
     int count;
     std::vector<std::string> lines;
@@ -64,16 +57,18 @@ TEST_P(TMemoCountTest, CountsDisplayLinesButNotAnEmptyLastOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TMemoCountTest,
-                         testing::Values(CountCase{"", 0, {}},
-                                         CountCase{"abc", 1, {"abc"}},
-                                         CountCase{"abc\r\n", 1, {"abc"}},
-                                         CountCase{"abc\r\n\r\n", 2, {"abc", ""}},
-                                         CountCase{"\r\n", 1, {""}},
-                                         CountCase{"a\rb\nc\x1a" "d", 1, {"a\rb\nc\x1a" "d"}},
-                                         CountCase{"\xE4\xF6\xFC\xDF\x80\x81\xFF", 1, {"\xE4\xF6\xFC\xDF\x80\x81\xFF"}}));
+                         testing::Values(CountCase{"Empty", "", 0, {}},
+                                         CountCase{"OneLineWithoutBreak", "abc", 1, {"abc"}},
+                                         CountCase{"FinalBreakAddsNoLine", "abc\r\n", 1, {"abc"}},
+                                         CountCase{"EmptyLineBeforeFinalBreak", "abc\r\n\r\n", 2, {"abc", ""}},
+                                         CountCase{"OnlyABreak", "\r\n", 1, {""}},
+                                         CountCase{"LoneCrLfAndCtrlZStayInTheLine", "a\rb\nc\x1a" "d", 1, {"a\rb\nc\x1a" "d"}},
+                                         CountCase{"HighBytes", "\xE4\xF6\xFC\xDF\x80\x81\xFF", 1, {"\xE4\xF6\xFC\xDF\x80\x81\xFF"}}),
+                         NameOfRow());
 
 struct AddCase
 {
+    const char *Name;
     std::string before;
     std::vector<std::string> added;
     std::string after;
@@ -97,14 +92,15 @@ TEST_P(TMemoAddTest, AppendsAParagraphAndReturnsTheCountBefore)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TMemoAddTest,
-    testing::Values(AddCase{"", {""}, "\r\n", 1},
-                    AddCase{"", {"", ""}, "\r\n\r\n", 2},
-                    AddCase{"abc", {"x"}, "abc\r\nx", 2},           // typed without Enter
-                    AddCase{"abc\r\n", {"x"}, "abc\r\nx\r\n", 2},   // typed with Enter
-                    AddCase{"", {"ab\0cd"s}, "ab", 1},              // NUL ends what goes in
-                    AddCase{"", {"ab\0cd"s, "ef"}, "ab\r\nef", 2},
-                    AddCase{"", {"\0cd"s}, "", 0},
-                    AddCase{"", {"a\r\nb"}, "a\r\nb\r\n", 2}));     // CR LF in the text is a break
+    testing::Values(AddCase{"OneEmptyLine", "", {""}, "\r\n", 1},
+                    AddCase{"TwoEmptyLines", "", {"", ""}, "\r\n\r\n", 2},
+                    AddCase{"AfterTextTypedWithoutEnter", "abc", {"x"}, "abc\r\nx", 2},
+                    AddCase{"AfterTextTypedWithEnter", "abc\r\n", {"x"}, "abc\r\nx\r\n", 2},
+                    AddCase{"NulEndsWhatGoesIn", "", {"ab\0cd"s}, "ab", 1},
+                    AddCase{"LineAfterOneCutAtNul", "", {"ab\0cd"s, "ef"}, "ab\r\nef", 2},
+                    AddCase{"NulFirstAddsNothing", "", {"\0cd"s}, "", 0},
+                    AddCase{"CrLfInTheTextIsABreak", "", {"a\r\nb"}, "a\r\nb\r\n", 2}),
+    NameOfRow());
 
 TEST_F(TMemoTest, WrappedParagraphIsSeveralDisplayLinesHoldingExactlyItsCharacters)
 {
@@ -242,13 +238,19 @@ TEST_F(TMemoTest, CopiedTextCarriesTheRealCharactersAndPastesBackExactly)
 }
 
 // The whole-pane forms against the loops they stand for.
-class TMemoBulkTest : public TMemoTest, public testing::WithParamInterface<std::string>
+struct EndingCase
+{
+    const char *Name;
+    std::string ending;
+};
+
+class TMemoBulkTest : public TMemoTest, public testing::WithParamInterface<EndingCase>
 {
 protected:
     std::string Sample()
     {
         const std::string paragraph = ParagraphOfDisplayLines(memo, 3, "wort\xE4\xDF");
-        return paragraph + "\r\n\r\nkurz a\rb\nc \x80\xFF\x01" + "\r\n" + paragraph + "x\r\n" + GetParam();
+        return paragraph + "\r\n\r\nkurz a\rb\nc \x80\xFF\x01" + "\r\n" + paragraph + "x\r\n" + GetParam().ending;
     }
 };
 
@@ -282,11 +284,7 @@ TEST_P(TMemoBulkTest, PutAllMappedEqualsPutOfEveryLine)
 {
     const std::string sample = Sample();
     SetPaneBytes(memo, sample);
-    for (int i = 0; i < memo.Lines.Count(); ++i) {
-        std::string line = memo.Lines.Get(i);
-        FoldToUpper(line);
-        memo.Lines.Put(i, line);
-    }
+    FoldEveryLine(memo);
     const std::string oneByOne = PaneBytes(memo);
     const int caret = memo.textCursor().position();
     const std::vector<std::string> displayLines = memo.Lines.GetAll();
@@ -298,7 +296,10 @@ TEST_P(TMemoBulkTest, PutAllMappedEqualsPutOfEveryLine)
     EXPECT_EQ(memo.Lines.GetAll(), displayLines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, TMemoBulkTest, testing::Values("", "\r\n", "ende"));
+INSTANTIATE_TEST_SUITE_P(Endings, TMemoBulkTest,
+                         testing::Values(EndingCase{"EndsInABreak", ""}, EndingCase{"EndsInAnEmptyLine", "\r\n"},
+                                         EndingCase{"EndsInText", "ende"}),
+                         NameOfRow());
 
 // The display lines are exactly the lines that Qt's own layout shows.
 TEST_F(TMemoTest, DisplayLinesAreTheLinesQtShows)

@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "core/Exception.h"
-#include "platform/TApplication.h"
+#include "platform/ErrorBox.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -178,7 +178,7 @@ TEST_F(WindowTest, AFailingHandlerShowsOneErrorBoxAndTheWindowGoesOn)
     const auto boxes = RunClosingBoxes([&] { QTest::mouseClick(form->Button8, Qt::LeftButton); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Datei nicht gefunden.");
-    EXPECT_EQ(boxes[0].title, QString::fromStdString(Application->Title()));
+    EXPECT_EQ(boxes[0].title, QString::fromStdString(ErrorBoxTitle()));
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(boxes[0].buttons, 1);
     EXPECT_EQ(boxes[0].modality, Qt::ApplicationModal);
@@ -191,6 +191,16 @@ TEST_F(WindowTest, AFailingHandlerShowsOneErrorBoxAndTheWindowGoesOn)
     form->Button8->OnClick = Event(&*form, &TForm1::Button8Click);
     QTest::mouseClick(form->Button8, Qt::LeftButton);
     EXPECT_EQ(form->Edit1->text(), "WEITER");
+}
+
+TEST_F(WindowTest, TheFieldAndTheMenuEntryRaiseTheirEventsThroughTheErrorBoxToo)
+{
+    const auto failing = [](TObject *) { throw Exception("kaputt"); };
+    form->Edit1->OnChange = failing;
+    form->KeywordRecoveryItem->OnClick = failing;
+    EXPECT_EQ(RunClosingBoxes([&] { form->Edit1->SetText("neu"); }).size(), 1u);
+    EXPECT_EQ(RunClosingBoxes([&] { form->KeywordRecoveryItem->trigger(); }).size(), 1u);
+    EXPECT_EQ(form->Edit1->text(), "neu");
 }
 
 Qt::CursorShape CurrentCursor()

@@ -15,8 +15,7 @@ expected=$(printf 'A\tB\nC\r\n' | od -An -tx1 | tr -d ' \n')
 
 printf 'x\360\237\230\200y\342\220\215z' | xclip -i -selection clipboard   # x, an emoji, y, the picture of CR, z
 click_at $((336 + 100)) $((48 + 100))         # into the right pane
-xdotool key ctrl+v
-sleep 0.3
+xdotool key ctrl+v                            # the pane takes the clipboard before the next event
 click_at $((464 + 37)) $((440 + 12))          # "Speichern", right
 choose_file "Speichern unter" "$workdir/pasted.txt"
 wait_for_file "$workdir/pasted.txt"

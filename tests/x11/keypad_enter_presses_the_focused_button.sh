@@ -6,15 +6,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/x11lib.sh"
 start_program
 xdotool type --delay 30 "geheim 1"            # the focus starts in the keyword field
 xdotool key KP_Enter
-sleep 0.3
 [ "$(copy_focused)" = "$(printf 'geheim 1' | od -An -tx1 | tr -d ' \n')" ] || fail "Enter in the field changed the keyword"
 
 xdotool key shift+Tab                         # backwards from the field: "Enter"
-sleep 0.2
 xdotool key KP_Enter
-sleep 0.3
 xdotool key Tab                               # back to the field
-sleep 0.2
 [ "$(copy_focused)" = "$(printf 'GEHEIM' | od -An -tx1 | tr -d ' \n')" ] || fail "keypad Enter did not press the focused Enter"
 
 click_at $((552 + 37)) $((16 + 12))           # "Ende"

@@ -1,13 +1,12 @@
 // A save replaces the file only when it has been written whole: a failure
 // leaves the old file as it was and nothing behind.
-#include "TextFileTestSupport.h"
+#include "LineFileTestSupport.h"
 
-#include "core/textfile/LineFile.h"
+#include "core/linefile/LineFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cctype>
 #include <csignal>
 #include <string>
 #include <tuple>
@@ -103,10 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                           FailureCase{"rename fails", Call::Rename, 1, EIO, "1117 E/A-Fehler 1117"}),
         ::testing::Bool()),
     [](const auto &info) {
-        std::string name;
-        for (const char c : std::string(std::get<0>(info.param).what))
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name + (std::get<1>(info.param) ? "_OverAFile" : "_NewFile");
+        return RowName(std::get<0>(info.param).what) + (std::get<1>(info.param) ? "_OverAFile" : "_NewFile");
     });
 
 // A real failure, not an injected one: the file size limit stops the writes.

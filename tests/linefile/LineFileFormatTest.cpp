@@ -1,11 +1,10 @@
 // The bytes a LineFile writes and the lines it reads from them.
-#include "TextFileTestSupport.h"
+#include "LineFileTestSupport.h"
 
-#include "core/textfile/LineFile.h"
+#include "core/linefile/LineFile.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -82,12 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "a\0b\tc\xE4\xDF\r\nx\ry\nz\x1Aw\r\n"s},
                       WriteCase{"lines across the buffer", Lines({std::string(127, 'a'), std::string(300, 'b')}),
                                 std::string(127, 'a') + "\r\n" + std::string(300, 'b') + "\r\n"}),
-    [](const auto &info) {
-        std::string name;
-        for (const char c : std::string(info.param.what))
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+    [](const auto &info) { return RowName(info.param.what); });
 
 TEST_F(LineFileFormatTest, ZeroLinesOverAnExistingFileLeaveItEmpty)
 {
@@ -144,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Ctrl-Z first in the second buffer", Block127 + "y\x1A" "CD", Lines({Block127 + "y"})},
         ReadCase{"Ctrl-Z first in the second buffer, after CR", Block127 + "\r\x1A" "CD", Lines({Block127})},
         ReadCase{"exactly one buffer", Block127 + "\r", Lines({Block127})}),
-    [](const auto &info) { return "case" + std::to_string(info.index); });
+    [](const auto &info) { return RowName(info.param.what); });
 
 TEST_F(LineFileFormatTest, ReadsLinesOfManyBuffersWhole)
 {

@@ -18,40 +18,68 @@ public:
     virtual int Open(const std::string &path, int flags, mode_t mode) = 0;
     // Up to size bytes; 0 at the end of the file.
     virtual long Read(int fd, char *buffer, std::size_t size) = 0;
+    // Up to size bytes from offset, without moving the file position.
+    virtual long ReadAt(int fd, char *buffer, std::size_t size, off_t offset) = 0;
     // All size bytes or an error: partial writes are continued. A count below
     // size means the system took no more.
     virtual long Write(int fd, const char *data, std::size_t size) = 0;
+    // As Write, at offset, without moving the file position.
+    virtual long WriteAt(int fd, const char *data, std::size_t size, off_t offset) = 0;
     virtual int Close(int fd) = 0;
     virtual int FileStatus(int fd, struct stat &status) = 0;
+    // Of the file that path names, through symbolic links.
     virtual int PathStatus(const std::string &path, struct stat &status) = 0;
+    // Of path itself, a symbolic link not followed.
+    virtual int LinkStatus(const std::string &path, struct stat &status) = 0;
+    // The text of a symbolic link.
+    virtual int ReadLink(const std::string &path, std::string &text) = 0;
     // A whole-file lock of the open file description (F_OFD_SETLK), shared
     // or exclusive; fails at once with -EAGAIN or -EACCES on a conflict.
     virtual int Lock(int fd, bool exclusive) = 0;
-    virtual int TruncateToEmpty(int fd) = 0;
+    // Makes reads and writes wait again after an open with O_NONBLOCK.
+    virtual int SetBlocking(int fd) = 0;
+    virtual int Truncate(int fd, off_t size) = 0;
+    // Allocates the blocks for the first size bytes without changing the
+    // file's size or content (fallocate with FALLOC_FL_KEEP_SIZE).
+    virtual int Reserve(int fd, off_t size) = 0;
     virtual int Sync(int fd) = 0;
     virtual int ChangeMode(int fd, mode_t mode) = 0;
     virtual int ChangeOwner(int fd, uid_t owner, gid_t group) = 0;
+    // Makes the extended attributes of to (ACLs and security labels among
+    // them) those of from.
+    virtual int CopyAttributes(int from, int to) = 0;
+    // Gives an open file, made without a name (O_TMPFILE), the name path.
+    virtual int LinkOpenFile(int fd, const std::string &path) = 0;
     virtual int Rename(const std::string &from, const std::string &to) = 0;
     virtual int Remove(const std::string &path) = 0;
     // The absolute path with every symbolic link resolved; the file must exist.
     virtual int ResolvePath(const std::string &path, std::string &resolved) = 0;
 };
 
-// The real calls. Interrupted calls are repeated.
+// The real calls. Interrupted calls are repeated, unless the program is to
+// end (see Termination.h).
 class PosixFileSystem : public FileSystem
 {
 public:
     int Open(const std::string &path, int flags, mode_t mode) override;
     long Read(int fd, char *buffer, std::size_t size) override;
+    long ReadAt(int fd, char *buffer, std::size_t size, off_t offset) override;
     long Write(int fd, const char *data, std::size_t size) override;
+    long WriteAt(int fd, const char *data, std::size_t size, off_t offset) override;
     int Close(int fd) override;
     int FileStatus(int fd, struct stat &status) override;
     int PathStatus(const std::string &path, struct stat &status) override;
+    int LinkStatus(const std::string &path, struct stat &status) override;
+    int ReadLink(const std::string &path, std::string &text) override;
     int Lock(int fd, bool exclusive) override;
-    int TruncateToEmpty(int fd) override;
+    int SetBlocking(int fd) override;
+    int Truncate(int fd, off_t size) override;
+    int Reserve(int fd, off_t size) override;
     int Sync(int fd) override;
     int ChangeMode(int fd, mode_t mode) override;
     int ChangeOwner(int fd, uid_t owner, gid_t group) override;
+    int CopyAttributes(int from, int to) override;
+    int LinkOpenFile(int fd, const std::string &path) override;
     int Rename(const std::string &from, const std::string &to) override;
     int Remove(const std::string &path) override;
     int ResolvePath(const std::string &path, std::string &resolved) override;
@@ -59,11 +87,3 @@ public:
 
 // The one PosixFileSystem that LineFiles use unless given another.
 FileSystem &DefaultFileSystem();
-
-// The code that a failing call reports for an errno (see InOutCode):
-//   ENOENT 2 (the caller tells a missing folder, 3, from a missing file),
-//   ENOTDIR, ENAMETOOLONG, ELOOP 3; EMFILE, ENFILE 4;
-//   EACCES, EPERM, EROFS, EISDIR 5; EBADF 6; ENOMEM 8; ETXTBSY 32;
-//   EEXIST 80; EINVAL 87; ENOSPC, EDQUOT 112; EFBIG 223; EPIPE 232;
-//   EIO 1117; anything else 31.
-int InOutCodeFromErrno(int error);

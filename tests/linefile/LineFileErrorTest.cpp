@@ -1,9 +1,9 @@
 // How failing steps are reported: the codes, the German messages, the real
 // failures of the system, sharing and misuse.
-#include "TextFileTestSupport.h"
+#include "LineFileTestSupport.h"
 
 #include "core/Exception.h"
-#include "core/textfile/LineFile.h"
+#include "core/linefile/LineFile.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,8 @@ TEST(InOutErrorTest, SystemErrorsMapToWindowsCodes)
                           Case{EMFILE, 4}, Case{ENFILE, 4}, Case{EACCES, 5}, Case{EPERM, 5}, Case{EROFS, 5},
                           Case{EISDIR, 5}, Case{EBADF, 6}, Case{ENOMEM, 8}, Case{ETXTBSY, 32},
                           Case{EEXIST, 80}, Case{EINVAL, 87}, Case{ENOSPC, 112}, Case{EDQUOT, 112},
-                          Case{EFBIG, 223}, Case{EPIPE, 232}, Case{EIO, 1117}, Case{ENXIO, 31}}) {
+                          Case{EFBIG, 223}, Case{EPIPE, 232}, Case{ENXIO, 233}, Case{EINTR, 995},
+                          Case{ECANCELED, 995}, Case{EIO, 1117}, Case{EBUSY, 31}}) {
         EXPECT_EQ(InOutCodeFromErrno(c.error), c.code) << "errno " << c.error;
     }
 }
@@ -120,17 +121,31 @@ INSTANTIATE_TEST_SUITE_P(
                                "3 Ungültiger Dateiname"},
                       OpenCase{"empty name", "", false, "3 Ungültiger Dateiname"},
                       OpenCase{"empty name, writing", "", true, "3 Ungültiger Dateiname"},
-                      OpenCase{"name ending in a slash", "@/sub/", false, "5 Dateizugriff verweigert"},
+                      OpenCase{"name ending in a slash", "@/sub/", false, "3 Ungültiger Dateiname"},
+                      OpenCase{"name ending in a slash, writing", "@/sub/", true, "3 Ungültiger Dateiname"},
                       OpenCase{"a folder, reading", "@/sub", false, "5 Dateizugriff verweigert"},
                       OpenCase{"a folder, writing", "@/sub", true, "5 Dateizugriff verweigert"},
                       OpenCase{"a NUL in the name", "@/plain.txt\0x"s, false, "3 Ungültiger Dateiname"},
                       OpenCase{"a NUL in the name, writing", "@/missing\0x"s, true, "3 Ungültiger Dateiname"}),
-    [](const auto &info) { return "case" + std::to_string(info.index); });
+    [](const auto &info) { return RowName(info.param.what); });
 
 TEST_F(LineFileErrorTest, TooManyOpenFiles)
 {
     WriteBytes(folder / "in.txt", "x\r\n");
     const std::string result = InChild([&] {
+        LineFile reader;
+        reader.AssignName(folder / "in.txt");
+        LineFile writer;
+        writer.AssignName(folder / "out.txt");
+        // Both opens and a failure once while descriptors are left: UBSan's
+        // first check of a polymorphic object needs descriptors of its own.
+        LineFile missing;
+        missing.AssignName(folder / "missing.txt");
+        if (Open(reader, false) + Open(writer, true) + Open(missing, false) != "okok2 Datei nicht gefunden")
+            return std::string("could not open the files at all");
+        reader.AssignName(folder / "in.txt");
+        writer.AssignName(folder / "out.txt");
+
         const rlimit limit{16, 16};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
             return std::string("setrlimit failed");
@@ -138,10 +153,6 @@ TEST_F(LineFileErrorTest, TooManyOpenFiles)
         }
         if (errno != EMFILE)
             return std::string("could not use up the descriptors");
-        LineFile reader;
-        reader.AssignName(folder / "in.txt");
-        LineFile writer;
-        writer.AssignName(folder / "out.txt");
         return Open(reader, false) + " / " + Open(writer, true);
     });
     EXPECT_EQ(result, "4 Zu viele geöffnete Dateien / 4 Zu viele geöffnete Dateien");
@@ -289,18 +300,19 @@ TEST_F(LineFileErrorTest, MisuseHasCodesOfItsOwn)
 
 TEST_F(LineFileErrorTest, OnlyStreamsOfTextCanBeWritten)
 {
+    WriteBytes(folder / "device", "old\r\n");
     for (const mode_t type : {S_IFBLK, S_IFSOCK}) {
         SCOPED_TRACE(type);
         const int descriptors = OpenDescriptorCount();
         FaultyFileSystem system;
         system.PretendFileType(type);
         LineFile file(system);
-        file.AssignName(folder / "new.txt");
+        file.AssignName(folder / "device");
         EXPECT_EQ(Open(file, true), "105 E/A-Fehler 105");
         EXPECT_EQ(file.GetState(), LineFile::State::Closed);
         EXPECT_EQ(OpenDescriptorCount(), descriptors);
-        // The file that the open created is gone again.
-        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{});
+        EXPECT_EQ(ReadBytes(folder / "device"), "old\r\n");
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"device"});
     }
 }
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/textfile/FileSystem.h"
-#include "core/textfile/InOutError.h"
+#include "TestFiles.h"
+#include "core/linefile/FileSystem.h"
+#include "core/linefile/InOutError.h"
 
 #include <functional>
 #include <map>
@@ -27,8 +28,9 @@ private:
     std::string path_;
 };
 
-std::string ReadBytes(const std::string &path);
-void WriteBytes(const std::string &path, const std::string &bytes);
+// A test row's description as a test name: every character but letters and digits becomes "_".
+std::string RowName(const std::string &what);
+
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> FolderEntries(const std::string &path);
 struct stat StatusOf(const std::string &path);
@@ -44,6 +46,11 @@ std::string Outcome(const EInOutError &error);
 // throws something else shows up in the text.
 std::string InChild(const std::function<std::string()> &body);
 
+// Runs body in a forked child and sends it signal once it calls ready(),
+// which waits there: for good after SIGKILL, until the program has seen the
+// signal after one that it handles. Returns the child's wait status.
+int ChildStatusAfter(int signal, const std::function<void(const std::function<void()> &ready)> &body);
+
 // In a child run as root: becomes nobody (65534). Returns false if that failed.
 bool BecomeNobodyIfRoot();
 
@@ -51,10 +58,14 @@ bool BecomeNobodyIfRoot();
 class FaultyFileSystem : public PosixFileSystem
 {
 public:
-    enum class Call { Open, Read, Write, Close, Sync, ChangeOwner, ChangeMode, Rename };
+    enum class Call {
+        Open, Read, Write, WriteAt, Close, Lock, Sync, Reserve, ChangeOwner, ChangeMode, CopyAttributes, Rename
+    };
 
     // The nth call of that kind from now on (1 = the next) fails with error.
     void FailOn(Call call, int nth, int error);
+    // Runs action just before the nth call of that kind from now on is made.
+    void BeforeCall(Call call, int nth, std::function<void()> action);
     // The nth write from now on writes only half its bytes and reports that.
     void ShortenWrite(int nth);
     // FileStatus reports this file type (S_IFBLK, ...) for everything opened.
@@ -67,11 +78,15 @@ public:
     int Open(const std::string &path, int flags, mode_t mode) override;
     long Read(int fd, char *buffer, std::size_t size) override;
     long Write(int fd, const char *data, std::size_t size) override;
+    long WriteAt(int fd, const char *data, std::size_t size, off_t offset) override;
     int Close(int fd) override;
     int FileStatus(int fd, struct stat &status) override;
+    int Lock(int fd, bool exclusive) override;
     int Sync(int fd) override;
+    int Reserve(int fd, off_t size) override;
     int ChangeOwner(int fd, uid_t owner, gid_t group) override;
     int ChangeMode(int fd, mode_t mode) override;
+    int CopyAttributes(int from, int to) override;
     int Rename(const std::string &from, const std::string &to) override;
 
 private:
@@ -80,6 +95,7 @@ private:
 
     std::map<Call, int> counts_;
     std::map<std::pair<Call, int>, int> failures_;
+    std::map<std::pair<Call, int>, std::function<void()>> actions_;
     std::optional<int> shortWrite_;
     std::optional<mode_t> pretendedType_;
     std::vector<std::size_t> readSizes_;

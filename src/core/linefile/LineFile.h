@@ -1,10 +1,13 @@
 #pragma once
 
-#include "core/textfile/FileSystem.h"
-#include "core/textfile/InOutError.h"
+#include "core/linefile/FileDescriptor.h"
+#include "core/linefile/FileSystem.h"
+#include "core/linefile/InOutError.h"
+#include "core/linefile/SafeReplacement.h"
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,7 +17,8 @@
 // file. Read, a line ends at CR LF or at a lone CR, a lone LF is an ordinary
 // character, Ctrl-Z (26) ends the data and is never consumed, the end of the
 // file ends the last line, and every other byte, NUL and TAB included, passes
-// unchanged. Lines are raw bytes of any length.
+// unchanged. Lines are raw bytes of any length, but no more than ReadLimit
+// bytes are read from one file: beyond that the read fails with code 223.
 //
 // Every operation is one step: when something failed during it, the file is
 // closed (an unfinished save is dropped and the file saved over stays as it
@@ -22,21 +26,18 @@
 //
 // Opens share like this: a reader lets others read, a writer lets nobody else
 // in, and either fails with code 32 when it would break another's terms. The
-// locks hold between processes.
-//
-// A regular file is saved through a temporary file in its folder that takes
-// its place at CloseFile, with the old file's permission bits, owner and
-// group, through a symbolic link onto the file it names. It is written in
-// place instead when the folder takes no new file, when the file has other
-// hard links, or when the owner, group or permission bits cannot be carried
-// over. Devices and pipes are always written in place; a character device
-// gets every line at once.
+// locks hold between processes. No open waits: a FIFO without a writer reads
+// as empty, one without a reader fails to open for writing with code 233.
+// How a save reaches its target is SafeReplacement's.
 class LineFile
 {
 public:
     enum class State { Closed, Reading, Writing };
 
     static constexpr std::size_t BufferSize = 128;
+    // More than a pane can sensibly hold (64 MiB); it also stops an endless
+    // source such as /dev/zero.
+    static constexpr std::uint64_t ReadLimit = std::uint64_t{64} << 20;
 
     LineFile();
     // Runs on the given system calls; the system must outlive the file.
@@ -86,15 +87,8 @@ private:
     void EndStep();
     void Fail(int code);
     void Abandon();
-    void Reset();
 
-    bool OpenName(bool forWriting, struct stat &status);
-    bool TakeLock(bool exclusive);
     int OpenFailureCode(int error) const;
-    int OpenTargetForWriting();
-    enum class Replacement { Started, InPlace, Failed };
-    Replacement StartReplacement(const struct stat &target);
-
     bool Refill();
     int PeekByte();
     void Put(const char *data, std::size_t size);
@@ -104,14 +98,11 @@ private:
     std::string name_;
     State state_ = State::Closed;
 
-    int fd_ = -1;               // the file read or written
-    int lockedTargetFd_ = -1;   // while saving through a temporary file: the target, open for its lock
-    std::string tempPath_;      // that temporary file
-    std::string targetPath_;    // where it goes when the save is complete
-    bool createdTarget_ = false; // the open created the target: a failed save removes it again
-    bool syncAtClose_ = false;   // a regular file: late write errors show up at fsync
+    FileDescriptor input_;    // the file read
+    SafeReplacement output_;  // the file written
     bool writeOutPerLine_ = false;
     bool endReached_ = false;
+    std::uint64_t bytesRead_ = 0;
 
     std::array<char, BufferSize> buffer_{};
     std::size_t position_ = 0; // next byte to read, or bytes waiting to be written

@@ -1,11 +1,15 @@
-#include "TextFileTestSupport.h"
+#include "LineFileTestSupport.h"
+
+#include "core/linefile/Termination.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include <csignal>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -37,20 +41,12 @@ TempFolder::~TempFolder()
     fs::remove_all(path_, ignored);
 }
 
-std::string ReadBytes(const std::string &path)
+std::string RowName(const std::string &what)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string &path, const std::string &bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
+    std::string name;
+    for (const char c : what)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
 }
 
 std::vector<std::string> FolderEntries(const std::string &path)
@@ -93,7 +89,11 @@ std::string Outcome(const std::function<void()> &step)
     return "ok";
 }
 
-std::string InChild(const std::function<std::string()> &body)
+namespace
+{
+// Forks a child that runs body with the writing end of a pipe and then ends;
+// gives the child's id and the reading end.
+std::pair<pid_t, int> ForkWithPipe(const std::function<void(int writeEnd)> &body)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
@@ -103,6 +103,21 @@ std::string InChild(const std::function<std::string()> &body)
         throw std::runtime_error("fork failed");
     if (child == 0) {
         ::close(pipeEnds[0]);
+        try {
+            body(pipeEnds[1]);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    return {child, pipeEnds[0]};
+}
+} // namespace
+
+std::string InChild(const std::function<std::string()> &body)
+{
+    const auto [child, readEnd] = ForkWithPipe([&](int writeEnd) {
         std::string result;
         try {
             result = body();
@@ -114,26 +129,46 @@ std::string InChild(const std::function<std::string()> &body)
         const char *data = result.data();
         std::size_t left = result.size();
         while (left > 0) {
-            const ssize_t written = ::write(pipeEnds[1], data, left);
+            const ssize_t written = ::write(writeEnd, data, left);
             if (written <= 0)
                 break;
             data += written;
             left -= static_cast<std::size_t>(written);
         }
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
+    });
     std::string result;
     char chunk[256];
     ssize_t got;
-    while ((got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0)
+    while ((got = ::read(readEnd, chunk, sizeof chunk)) > 0)
         result.append(chunk, static_cast<std::size_t>(got));
-    ::close(pipeEnds[0]);
+    ::close(readEnd);
     int status = 0;
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         result += " (child ended with status " + std::to_string(status) + ")";
     return result;
+}
+
+int ChildStatusAfter(int signal, const std::function<void(const std::function<void()> &ready)> &body)
+{
+    const auto [child, readEnd] = ForkWithPipe([&](int writeEnd) {
+        body([&] {
+            const char ready = 'r';
+            if (::write(writeEnd, &ready, 1) != 1)
+                ::_exit(3);
+            // A signal the program handles lets the child go on once it came.
+            for (int waited = 0; signal != 0 && !TerminationPending() && waited < 10000; ++waited)
+                ::usleep(1000);
+        });
+    });
+    char ready = 0;
+    const bool cameReady = ::read(readEnd, &ready, 1) == 1;
+    ::close(readEnd);
+    if (cameReady && signal != 0)
+        ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
 }
 
 bool BecomeNobodyIfRoot()
@@ -159,9 +194,16 @@ int FaultyFileSystem::Count(Call call) const
     return found == counts_.end() ? 0 : found->second;
 }
 
+void FaultyFileSystem::BeforeCall(Call call, int nth, std::function<void()> action)
+{
+    actions_[{call, Count(call) + nth}] = std::move(action);
+}
+
 int FaultyFileSystem::Next(Call call)
 {
     const int number = ++counts_[call];
+    if (const auto action = actions_.find({call, number}); action != actions_.end())
+        action->second();
     const auto found = failures_.find({call, number});
     return found == failures_.end() ? 0 : found->second;
 }
@@ -191,6 +233,13 @@ long FaultyFileSystem::Write(int fd, const char *data, std::size_t size)
     return PosixFileSystem::Write(fd, data, size);
 }
 
+long FaultyFileSystem::WriteAt(int fd, const char *data, std::size_t size, off_t offset)
+{
+    if (const int error = Next(Call::WriteAt))
+        return -error;
+    return PosixFileSystem::WriteAt(fd, data, size, offset);
+}
+
 int FaultyFileSystem::Close(int fd)
 {
     const int error = Next(Call::Close);
@@ -207,11 +256,32 @@ int FaultyFileSystem::FileStatus(int fd, struct stat &status)
     return result;
 }
 
+int FaultyFileSystem::Lock(int fd, bool exclusive)
+{
+    if (const int error = Next(Call::Lock))
+        return -error;
+    return PosixFileSystem::Lock(fd, exclusive);
+}
+
 int FaultyFileSystem::Sync(int fd)
 {
     if (const int error = Next(Call::Sync))
         return -error;
     return PosixFileSystem::Sync(fd);
+}
+
+int FaultyFileSystem::Reserve(int fd, off_t size)
+{
+    if (const int error = Next(Call::Reserve))
+        return -error;
+    return PosixFileSystem::Reserve(fd, size);
+}
+
+int FaultyFileSystem::CopyAttributes(int from, int to)
+{
+    if (const int error = Next(Call::CopyAttributes))
+        return -error;
+    return PosixFileSystem::CopyAttributes(from, to);
 }
 
 int FaultyFileSystem::ChangeOwner(int fd, uid_t owner, gid_t group)

@@ -5,8 +5,8 @@
 #include <string>
 
 // The codes that a failing file step reports. The system's failures keep the
-// Windows error numbers that the program's messages have always shown (see
-// InOutCodeFromErrno); 103 to 105 are a LineFile's own misuse codes.
+// Windows error numbers that the program's messages have always shown;
+// 103 to 105 are a LineFile's own misuse codes.
 namespace InOutCode
 {
 constexpr int FileNotFound = 2;
@@ -29,11 +29,17 @@ constexpr int InvalidNumericInput = 106;
 constexpr int DiskFull = 112;
 constexpr int FileTooLarge = 223;
 constexpr int PipeClosing = 232;
+constexpr int PipeNotConnected = 233;
+constexpr int OperationAborted = 995;
 constexpr int DeviceError = 1117;
 } // namespace InOutCode
 
 // The German text for a code, as the error box shows it.
 std::string InOutErrorMessage(int code);
+
+// The code that a failing system call reports for its errno. ENOENT gives 2;
+// the caller tells a missing folder (3) from a missing file.
+int InOutCodeFromErrno(int error);
 
 // A failed file step: the message for its code, and the code itself.
 class EInOutError : public Exception

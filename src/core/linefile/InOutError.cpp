@@ -1,0 +1,96 @@
+#include "core/linefile/InOutError.h"
+
+#include <cerrno>
+
+namespace
+{
+thread_local int pendingCode = 0;
+}
+
+std::string InOutErrorMessage(int code)
+{
+    switch (code) {
+    case InOutCode::FileNotFound:
+        return "Datei nicht gefunden";
+    case InOutCode::PathNotFound:
+        return "Ungültiger Dateiname";
+    case InOutCode::TooManyOpenFiles:
+        return "Zu viele geöffnete Dateien";
+    case InOutCode::AccessDenied:
+        return "Dateizugriff verweigert";
+    case InOutCode::ReadPastEnd:
+        return "Versuch hinter dem Dateiende zu lesen";
+    case InOutCode::NoSpaceLeft:
+        return "Zu wenig Speicherplatz";
+    case InOutCode::InvalidNumericInput:
+        return "Ungültige numerische Eingabe";
+    default:
+        return "E/A-Fehler " + std::to_string(code);
+    }
+}
+
+int InOutCodeFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return InOutCode::FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return InOutCode::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+        return InOutCode::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: // Windows, too, refuses a folder as a file with "access denied"
+        return InOutCode::AccessDenied;
+    case EBADF:
+        return InOutCode::InvalidHandle;
+    case ENOMEM:
+        return InOutCode::NotEnoughMemory;
+    case ETXTBSY:
+        return InOutCode::SharingViolation;
+    case EEXIST:
+        return InOutCode::FileExists;
+    case EINVAL:
+        return InOutCode::InvalidParameter;
+    case ENOSPC:
+    case EDQUOT:
+        return InOutCode::DiskFull;
+    case EFBIG:
+        return InOutCode::FileTooLarge;
+    case EPIPE:
+        return InOutCode::PipeClosing;
+    case ENXIO: // a FIFO without a reader, a socket
+        return InOutCode::PipeNotConnected;
+    case EINTR:
+    case ECANCELED: // the program is to end
+        return InOutCode::OperationAborted;
+    case EIO:
+        return InOutCode::DeviceError;
+    default:
+        return InOutCode::GeneralFailure;
+    }
+}
+
+EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), code_(code) {}
+
+void RecordInOutFailure(int code)
+{
+    pendingCode = code;
+}
+
+int PendingInOutCode()
+{
+    return pendingCode;
+}
+
+void RaisePendingInOutError()
+{
+    const int code = pendingCode;
+    pendingCode = 0;
+    if (code != 0)
+        throw EInOutError(code);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/linefile/FileDescriptor.h"
+#include "core/linefile/FileSystem.h"
+#include "core/linefile/Termination.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// The target of a save, which changes only once the whole new content is
+// there: a failed or abandoned save leaves the old content.
+//
+// A regular file gets a new file in its folder, made without a name where
+// the file system allows it (a killed program then leaves nothing behind),
+// with the old file's owner, group, permission bits (setgid and sticky
+// included) and extended attributes (ACLs and security labels among them),
+// which then takes its place. The old file stays open and locked until then.
+// Where that cannot be done (other hard links, a folder that takes no new
+// file, something that cannot be carried over, a name that cannot be renamed
+// over), the new content waits in memory and is written over the old content
+// in place: space is reserved first, and a backup copy of the old content,
+// beside the file or else in the runtime or temporary folder, puts it back
+// after any failure and is removed after success.
+//
+// A symbolic link is followed to the file it names, which is created at the
+// end if it is missing. A file that nobody may write (mode 0444) is never
+// saved over, not even by root. A FIFO or character device is written as the
+// bytes come; opening one never waits for a partner.
+class SafeReplacement
+{
+public:
+    explicit SafeReplacement(FileSystem &system) : system_(system) {}
+    ~SafeReplacement() { Abandon(); }
+    SafeReplacement(const SafeReplacement &) = delete;
+    SafeReplacement &operator=(const SafeReplacement &) = delete;
+
+    // Begins the save of name: 0, or the code of the failure, with nothing changed.
+    int Start(const std::string &name);
+    // A character device, which is to get every line at once.
+    bool IsCharacterDevice() const { return kind_ == Kind::Device; }
+    // As FileSystem::Write.
+    long Write(const char *data, std::size_t size);
+    // Puts the new content in place and ends the save: 0, or the code of the
+    // failure, with the old content kept.
+    int Commit();
+    // Ends an unfinished save; the target stays as it was.
+    void Abandon();
+
+private:
+    enum class Kind { None, Stream, Device, Replace, InPlace };
+
+    int Begin(const std::string &name);
+    int BeginNewFile(const std::string &name);
+    int ResolveTarget(const std::string &name);
+    int CreateTemporary(mode_t mode);
+    bool MadeLikeTarget(const struct stat &target);
+    std::string NameBeside(const std::string &folder, const char *prefix, const char *suffix) const;
+
+    int CommitReplacement();
+    int CommitInPlace();
+    int MakeBackup(int oldContent, FileDescriptor &backup, std::string &path);
+    int WriteInPlace(int fd, const std::string &bytes);
+    int Restore(int fd, int backup, off_t size);
+    int ReadBack(const std::string &path);
+    int Copy(int from, int to);
+    int Synced(int fd);
+    bool TargetStillNamed();
+
+    FileSystem &system_;
+    Kind kind_ = Kind::None;
+    FileDescriptor target_;     // open and locked from the start of the save to its end
+    FileDescriptor temporary_;  // Replace: the file that takes the target's place
+    std::string temporaryName_; // its name while it has one
+    std::string finalPath_;     // the file that the name stands for, links resolved
+    std::string staged_;        // InPlace: the new content
+    std::optional<SaveInProgress> running_;
+};

@@ -1,0 +1,519 @@
+// Saves that never lose the old content, whatever happens on the way: full
+// disks, kills, files that cannot be replaced, special files, races.
+#include "LineFileTestSupport.h"
+
+#include "core/linefile/LineFile.h"
+#include "core/linefile/Termination.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace
+{
+using Call = FaultyFileSystem::Call;
+using Names = std::vector<std::string>;
+
+const std::string OldContent = "the old file\r\nwith two lines\r\n";
+
+std::string Save(const std::string &path, const std::string &line, FileSystem &system = DefaultFileSystem())
+{
+    LineFile file(system);
+    file.AssignName(path);
+    return Outcome([&] {
+        file.OpenForWriting();
+        file.WriteLine(line);
+        file.CloseFile();
+    });
+}
+
+// The names in the folder that are neither of these.
+Names OtherEntries(const std::string &folder, const Names &known)
+{
+    Names others;
+    for (const std::string &name : FolderEntries(folder)) {
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            others.push_back(name);
+    }
+    return others;
+}
+
+class SafeSaveTest : public ::testing::Test
+{
+protected:
+    TempFolder folder;
+};
+
+// A folder on a small file system of its own, which the test can fill.
+class SmallDiskTest : public SafeSaveTest
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a small tmpfs needs root";
+        disk = folder / "disk";
+        ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=512k") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        mounted = true;
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            ::umount2(disk.c_str(), MNT_DETACH);
+    }
+
+    // Takes the space that is left, but for `spare` bytes.
+    void FillDisk(std::size_t spare)
+    {
+        const std::string filler = disk + "/filler";
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
+        }
+        ::close(fd);
+        ASSERT_EQ(::truncate(filler.c_str(), StatusOf(filler).st_size - static_cast<off_t>(spare)), 0);
+    }
+
+    std::string disk;
+    bool mounted = false;
+};
+
+TEST_F(SmallDiskTest, AFullDiskDuringAnInPlaceSaveLeavesBothLinksOld)
+{
+    struct Case {
+        const char *what;
+        int reserveError; // 0: the space is reserved as usual
+        bool touched;     // the old content was overwritten, then put back
+    };
+    for (const Case &c : {Case{"space reserved first", 0, false},
+                          Case{"no reservation: the backup puts the old content back", EOPNOTSUPP, true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string old(64 * 1024, 'o');
+        const std::string a = disk + "/a.txt";
+        const std::string b = disk + "/b.txt";
+        WriteBytes(a, old);
+        ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+        FillDisk(16 * 1024);
+
+        const timespec modified = StatusOf(a).st_mtim;
+        ::usleep(10000);
+
+        FaultyFileSystem system;
+        if (c.reserveError != 0)
+            system.FailOn(Call::Reserve, 1, c.reserveError);
+        EXPECT_EQ(Save(a, std::string(200 * 1024, 'n'), system), "112 E/A-Fehler 112");
+        const timespec after = StatusOf(a).st_mtim;
+        EXPECT_EQ(after.tv_sec != modified.tv_sec || after.tv_nsec != modified.tv_nsec, c.touched);
+        EXPECT_EQ(ReadBytes(a), old);
+        EXPECT_EQ(ReadBytes(b), old);
+        EXPECT_EQ(FolderEntries(disk), (Names{"a.txt", "b.txt", "filler"}));
+        for (const std::string &name : FolderEntries(disk))
+            ASSERT_EQ(::unlink((disk + "/" + name).c_str()), 0);
+    }
+}
+
+// Bytes to save in place that take several chunks, and how the save is to be interrupted.
+struct KillCase {
+    const char *what;
+    bool hardLinked; // written in place, else through a new file
+    int signal;
+};
+
+class KilledSaveTest : public SafeSaveTest, public ::testing::WithParamInterface<KillCase>
+{
+protected:
+    // The save is interrupted when it has written half of its new content.
+    int StatusOfInterruptedSave(const std::string &path, const std::string &line)
+    {
+        return ChildStatusAfter(GetParam().signal, [&](const std::function<void()> &ready) {
+            HoldTerminationDuringSaves();
+            FaultyFileSystem system;
+            // In place: four writes copy the old content to the backup, one more is the first chunk.
+            if (GetParam().hardLinked)
+                system.BeforeCall(Call::WriteAt, 6, ready);
+            else
+                system.BeforeCall(Call::Write, line.size() / 2 / LineFile::BufferSize, ready);
+            Save(path, line, system);
+        });
+    }
+};
+
+TEST_P(KilledSaveTest, LeavesTheOldContentOrItsBackupAndNoTemporaryFile)
+{
+    const std::string old(200 * 1024, 'o');
+    const std::string path = folder / "a.txt";
+    WriteBytes(path, old);
+    Names known = {"a.txt"};
+    if (GetParam().hardLinked) {
+        ASSERT_EQ(::link(path.c_str(), (folder / "b.txt").c_str()), 0);
+        known.push_back("b.txt");
+    }
+
+    const int status = StatusOfInterruptedSave(path, std::string(300 * 1024, 'n'));
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), GetParam().signal);
+
+    const Names others = OtherEntries(folder.Path(), known);
+    if (GetParam().signal == SIGKILL && GetParam().hardLinked) {
+        // Killed in the middle of writing in place: the backup beside the
+        // file holds the old content, and copying it back recovers the file.
+        ASSERT_EQ(others.size(), 1u);
+        EXPECT_EQ(others[0].rfind(".a.txt.", 0), 0u) << others[0];
+        EXPECT_EQ(others[0].substr(others[0].size() - 4), ".bak");
+        EXPECT_NE(ReadBytes(path), old);
+        const std::string backup = folder / others[0];
+        EXPECT_EQ(ReadBytes(backup), old);
+        WriteBytes(path, ReadBytes(backup));
+    } else {
+        // A signal the program handles, or a new file that vanished with the process.
+        EXPECT_EQ(others, Names{});
+    }
+    EXPECT_EQ(ReadBytes(path), old);
+    if (GetParam().hardLinked) {
+        EXPECT_EQ(ReadBytes(folder / "b.txt"), old);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, KilledSaveTest,
+                         ::testing::Values(KillCase{"SIGKILL_ThroughANewFile", false, SIGKILL},
+                                           KillCase{"SIGKILL_InPlace", true, SIGKILL},
+                                           KillCase{"SIGTERM_ThroughANewFile", false, SIGTERM},
+                                           KillCase{"SIGTERM_InPlace", true, SIGTERM},
+                                           KillCase{"SIGHUP_InPlace", true, SIGHUP}),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(SafeSaveTest, TerminationOutsideASaveEndsTheProgramAtOnce)
+{
+    const int status = ChildStatusAfter(0, [](const std::function<void()> &) {
+        HoldTerminationDuringSaves();
+        std::raise(SIGTERM);
+        ::_exit(0);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+TEST_F(SafeSaveTest, AFileThatNobodyMayWriteIsNeverSavedOver)
+{
+    const std::string path = folder / "readonly.txt";
+    for (const mode_t mode : {0444, 0400, 0555}) {
+        SCOPED_TRACE(mode);
+        WriteBytes(path, OldContent);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        // Also as root, who could write it.
+        EXPECT_EQ(Save(path, "new"), "5 Dateizugriff verweigert");
+        EXPECT_EQ(ReadBytes(path), OldContent);
+        EXPECT_EQ(StatusOf(path).st_mode & 07777, mode);
+        EXPECT_EQ(FolderEntries(folder.Path()), Names{"readonly.txt"});
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+    }
+}
+
+// An access ACL (the system.posix_acl_access format) that gives the user
+// nobody read access beside the owner, group and others of mode.
+std::string AccessAclWithNobody(mode_t mode)
+{
+    std::string acl;
+    const auto put = [&acl](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const auto entry = [&put](std::uint16_t tag, mode_t permissions, std::uint32_t id) {
+        put(tag, 2);
+        put(permissions & 7, 2);
+        put(id, 4);
+    };
+    const std::uint32_t none = 0xFFFFFFFF;
+    put(2, 4); // version
+    entry(0x01, mode >> 6, none);   // owner
+    entry(0x02, 4, 65534);          // the user nobody
+    entry(0x04, mode >> 3, none);   // group
+    entry(0x10, mode >> 3, none);   // mask
+    entry(0x20, mode, none);        // others
+    return acl;
+}
+
+std::string AttributeOf(const std::string &path, const char *name)
+{
+    char value[256] = {};
+    const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? "none" : std::string(value, static_cast<std::size_t>(size));
+}
+
+TEST_F(SafeSaveTest, KeepsExtendedAttributesAndTheSetgidAndStickyBits)
+{
+    const std::string path = folder / "target.txt";
+    struct Case {
+        const char *what;
+        mode_t mode;
+        int copyError; // when the attributes cannot be carried over, the file is written in place
+    };
+    for (const Case &c : {Case{"setgid", 02640, 0}, Case{"sticky", 01644, 0},
+                          Case{"attributes refused", 02640, EPERM}}) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, OldContent);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        if (::setxattr(path.c_str(), "user.origin", "kept", 4, 0) != 0)
+            GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+        const std::string acl = AccessAclWithNobody(c.mode);
+        if (::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+            GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+        const std::string aclSet = AttributeOf(path, "system.posix_acl_access");
+        const ino_t inode = StatusOf(path).st_ino;
+
+        FaultyFileSystem system;
+        if (c.copyError != 0)
+            system.FailOn(Call::CopyAttributes, 1, c.copyError);
+        EXPECT_EQ(Save(path, "new", system), "ok");
+        EXPECT_EQ(ReadBytes(path), "new\r\n");
+        EXPECT_EQ(StatusOf(path).st_mode & 07777, c.mode);
+        EXPECT_EQ(AttributeOf(path, "user.origin"), "kept");
+        EXPECT_EQ(AttributeOf(path, "system.posix_acl_access"), aclSet);
+        EXPECT_EQ(StatusOf(path).st_ino != inode, c.copyError == 0) << "replaced by a new file";
+        EXPECT_EQ(FolderEntries(folder.Path()), Names{"target.txt"});
+    }
+}
+
+TEST_F(SafeSaveTest, AFileThatCannotBeRenamedOverIsWrittenInPlace)
+{
+    const std::string path = folder / "target.txt";
+    WriteBytes(path, OldContent);
+    const ino_t inode = StatusOf(path).st_ino;
+    FaultyFileSystem system;
+    system.FailOn(Call::Rename, 1, EBUSY);
+    EXPECT_EQ(Save(path, "new", system), "ok");
+    EXPECT_EQ(system.Count(Call::Rename), 1);
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
+    EXPECT_EQ(StatusOf(path).st_ino, inode);
+    EXPECT_EQ(FolderEntries(folder.Path()), Names{"target.txt"});
+}
+
+TEST_F(SafeSaveTest, AFileBindMountedOnItsOwnIsWrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "bind mounts need root";
+    const std::string source = folder / "source.txt";
+    const std::string target = folder / "target.txt";
+    WriteBytes(source, OldContent);
+    WriteBytes(target, "");
+    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+    const std::string outcome = Save(target, "new");
+    ::umount2(target.c_str(), MNT_DETACH);
+    EXPECT_EQ(outcome, "ok");
+    EXPECT_EQ(ReadBytes(source), "new\r\n");
+    EXPECT_EQ(FolderEntries(folder.Path()), (Names{"source.txt", "target.txt"}));
+}
+
+// Another program swaps the name for a link to another file after the save opened it.
+TEST_F(SafeSaveTest, ANameSwappedDuringTheSaveFailsAndChangesNothing)
+{
+    struct Case {
+        const char *what;
+        Call when;
+        std::string outcome; // of the open, then of the rest
+    };
+    for (const Case &c : {Case{"between the open and the lock", Call::Lock, "32 E/A-Fehler 32 / -"},
+                          Case{"before the new file takes its place", Call::Sync, "ok / 32 E/A-Fehler 32"}}) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder / "target.txt";
+        WriteBytes(path, OldContent);
+        WriteBytes(folder / "other.txt", "other\r\n");
+        FaultyFileSystem system;
+        system.BeforeCall(c.when, 1, [&] {
+            ASSERT_EQ(::rename(path.c_str(), (folder / "moved.txt").c_str()), 0);
+            ASSERT_EQ(::symlink("other.txt", path.c_str()), 0);
+        });
+        LineFile file(system);
+        file.AssignName(path);
+        const std::string opened = Outcome([&] { file.OpenForWriting(); });
+        const std::string closed = opened != "ok" ? "-" : Outcome([&] {
+            file.WriteLine("new");
+            file.CloseFile();
+        });
+        EXPECT_EQ(opened + " / " + closed, c.outcome);
+        EXPECT_EQ(ReadBytes(folder / "moved.txt"), OldContent);
+        EXPECT_EQ(ReadBytes(folder / "other.txt"), "other\r\n");
+        EXPECT_EQ(FolderEntries(folder.Path()), (Names{"moved.txt", "other.txt", "target.txt"}));
+        for (const char *name : {"moved.txt", "other.txt", "target.txt"})
+            ASSERT_EQ(::unlink((folder / name).c_str()), 0);
+    }
+}
+
+TEST_F(SafeSaveTest, ADanglingLinkGetsItsFileOnlyFromASaveThatSucceeds)
+{
+    ASSERT_EQ(::mkdir((folder / "real").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("real/new.txt", (folder / "link.txt").c_str()), 0);
+
+    FaultyFileSystem system;
+    system.FailOn(Call::Write, 1, ENOSPC);
+    EXPECT_EQ(Save(folder / "link.txt", "new", system), "112 E/A-Fehler 112");
+    EXPECT_EQ(FolderEntries(folder / "real"), Names{});
+
+    EXPECT_EQ(Save(folder / "link.txt", "new"), "ok");
+    EXPECT_EQ(ReadBytes(folder / "real/new.txt"), "new\r\n");
+    EXPECT_TRUE(S_ISLNK(StatusOf(folder / "link.txt").st_mode));
+    EXPECT_EQ(FolderEntries(folder.Path()), (Names{"link.txt", "real"}));
+}
+
+TEST_F(SafeSaveTest, NamesThatLeadToNoFileAreInvalid)
+{
+    ASSERT_EQ(::symlink("missing/new.txt", (folder / "dangling.txt").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder / "sub").c_str(), 0755), 0);
+    for (const std::string &name : {folder / "dangling.txt", folder / "sub/", folder / "new.txt/"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Save(name, "new"), "3 Ungültiger Dateiname");
+    }
+    EXPECT_EQ(FolderEntries(folder.Path()), (Names{"dangling.txt", "sub"}));
+    EXPECT_EQ(FolderEntries(folder / "sub"), Names{});
+}
+
+// Opens of special files never wait for a partner.
+class SpecialFileTest : public SafeSaveTest
+{
+protected:
+    std::string Fifo()
+    {
+        const std::string path = folder / "fifo";
+        EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        return path;
+    }
+
+    std::string Socket()
+    {
+        const std::string path = folder / "socket";
+        socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(socket_, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        return path;
+    }
+
+    ~SpecialFileTest() override
+    {
+        if (socket_ >= 0)
+            ::close(socket_);
+    }
+
+    static std::vector<std::string> Load(const std::string &path, std::string &outcome)
+    {
+        std::vector<std::string> lines;
+        LineFile file;
+        file.AssignName(path);
+        outcome = Outcome([&] {
+            file.OpenForReading();
+            do
+                lines.push_back(file.ReadLine());
+            while (!file.AtEnd());
+            file.CloseFile();
+        });
+        return lines;
+    }
+
+private:
+    int socket_ = -1;
+};
+
+TEST_F(SpecialFileTest, AFifoWithoutAReaderFailsToSaveAtOnce)
+{
+    const int descriptors = OpenDescriptorCount();
+    EXPECT_EQ(Save(Fifo(), "new"), "233 E/A-Fehler 233");
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
+TEST_F(SpecialFileTest, AFifoWithoutAWriterLoadsAsEmpty)
+{
+    std::string outcome;
+    EXPECT_EQ(Load(Fifo(), outcome), Names{""});
+    EXPECT_EQ(outcome, "ok");
+}
+
+TEST_F(SpecialFileTest, AFifoWithAReaderIsWrittenAsAStream)
+{
+    const std::string fifo = Fifo();
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(Save(fifo, "new"), "ok");
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got - 1), 5);
+    EXPECT_STREQ(got, "new\r\n");
+    ::close(reader);
+}
+
+TEST_F(SpecialFileTest, ATerminalLoadsWhatItHasWithoutWaiting)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    std::string outcome;
+    EXPECT_EQ(Load(terminal, outcome), Names{""});
+    EXPECT_EQ(outcome, "ok");
+    ::close(master);
+}
+
+TEST_F(SpecialFileTest, ASocketCanBeNeitherSavedNorLoaded)
+{
+    const std::string socket = Socket();
+    EXPECT_EQ(Save(socket, "new"), "233 E/A-Fehler 233");
+    std::string outcome;
+    Load(socket, outcome);
+    EXPECT_EQ(outcome, "233 E/A-Fehler 233");
+}
+
+TEST_F(SafeSaveTest, ALoadStopsAtTheLimitAndClosesTheFile)
+{
+    struct Case {
+        const char *what;
+        std::string path;
+        off_t size; // of a file made for the case
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"exactly the limit", folder / "limit.txt", static_cast<off_t>(LineFile::ReadLimit), "ok"},
+        {"one byte more", folder / "more.txt", static_cast<off_t>(LineFile::ReadLimit) + 1, "223 E/A-Fehler 223"},
+        {"an endless source", "/dev/zero", 0, "223 E/A-Fehler 223"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.size > 0) {
+            // Sparse: the limit in zeros, no disk space taken.
+            const int fd = ::open(c.path.c_str(), O_WRONLY | O_CREAT, 0644);
+            ASSERT_EQ(::ftruncate(fd, c.size), 0);
+            ::close(fd);
+        }
+        const int descriptors = OpenDescriptorCount();
+        LineFile file;
+        file.AssignName(c.path);
+        EXPECT_EQ(Outcome([&] {
+                      file.OpenForReading();
+                      EXPECT_EQ(file.ReadLine().size(), LineFile::ReadLimit);
+                      file.CloseFile();
+                  }),
+                  c.outcome);
+        EXPECT_EQ(file.GetState(), LineFile::State::Closed);
+        EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    }
+}
+} // namespace
