@@ -4,7 +4,6 @@
 #include "core/Keyword.h"
 #include "ui/TForm1.h"
 
-#include <utility>
 
 // "Enter": the keyword reduced to capitals in place; the cipher buttons are
 // enabled when anything is left.
@@ -49,8 +48,11 @@ void TForm1::CipherCommand(TMemo *Source, TMemo *Target, CipherDirection Directi
     Target->Clear();
     KeywordCipher cipher(Edit1->Text(), Direction);
     UpperCaseMemo(Source);
-    std::vector<std::string> lines = Source->Lines.GetAll();
-    for (auto &line : lines)
+    // Line by line from one pane into the other: neither a list of the lines
+    // nor the whole text is ever held beside the two panes.
+    TMemoAppender target(*Target);
+    Source->Lines.ForEach([&](std::string &line) {
         cipher.ApplyToLine(line);
-    Target->Lines.AddAll(std::move(lines));
+        target.Add(line);
+    });
 }

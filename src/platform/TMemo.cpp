@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -206,37 +207,78 @@ int TMemoLines::Add(const std::string &text)
     return countBefore;
 }
 
-std::vector<std::string> TMemoLines::GetAll() const
+void TMemoLines::ForEach(const std::function<void(std::string &)> &visit) const
 {
     PaneLayout &layout = *memo_.layout_;
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(layout.KnowAll()));
-    for (QTextBlock block = memo_.document()->begin(); block.isValid(); block = block.next()) {
+    const int count = Count();
+    int index = 0;
+    for (QTextBlock block = memo_.document()->begin(); block.isValid() && index < count; block = block.next()) {
         const QString paragraph = block.text();
-        for (int line = 0; line < block.lineCount(); ++line) {
+        for (int line = 0; line < block.lineCount() && index < count; ++line, ++index) {
             const int start = layout.LineStart(block, line);
-            lines.push_back(BytesFromWidgetText(QStringView(paragraph).mid(start, layout.LineEnd(block, line) - start)));
+            std::string bytes = BytesFromWidgetText(QStringView(paragraph).mid(start, layout.LineEnd(block, line) - start));
+            visit(bytes);
         }
     }
-    if (memo_.LastLineEmpty())
-        lines.pop_back(); // not counted
+}
+
+std::vector<std::string> TMemoLines::GetAll() const
+{
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(Count()));
+    ForEach([&lines](std::string &line) { lines.push_back(std::move(line)); });
     return lines;
 }
 
 void TMemoLines::AddAll(std::vector<std::string> lines)
 {
-    std::size_t size = 0;
-    for (const auto &line : lines)
-        size += line.size() + 2;
-    QString text;
-    text.reserve(static_cast<qsizetype>(size));
-    PaneAdder adder(memo_.LastLineEmpty());
+    TMemoAppender appender(memo_);
     for (auto &line : lines) {
-        AppendWidgetText(text, adder.Add(line));
+        appender.Add(line);
         std::string().swap(line);
     }
-    lines = {}; // and the list itself, before the pane takes its copy
-    memo_.Append(text);
+}
+
+// --- TMemoAppender ---
+
+namespace {
+// The characters collected before they go into the pane: big enough that
+// inserting costs little per line, small beside a book.
+constexpr qsizetype kAppendPiece = 1 << 16;
+} // namespace
+
+TMemoAppender::TMemoAppender(TMemo &memo) : memo_(memo), adder_(memo.LastLineEmpty())
+{
+    memo_.document()->setUndoRedoEnabled(false); // as NotUndoable, for the appender's life
+    QTextCursor(memo_.document()).beginEditBlock();
+    pending_.reserve(kAppendPiece + 256);
+}
+
+TMemoAppender::~TMemoAppender()
+{
+    Flush();
+    QTextCursor cursor(memo_.document());
+    cursor.endEditBlock(); // the pane counts the new paragraphs here
+    memo_.document()->setUndoRedoEnabled(true);
+    cursor.movePosition(QTextCursor::End);
+    memo_.setTextCursor(cursor);
+}
+
+void TMemoAppender::Add(std::string_view line)
+{
+    AppendWidgetText(pending_, adder_.Add(line));
+    if (pending_.size() >= kAppendPiece)
+        Flush();
+}
+
+void TMemoAppender::Flush()
+{
+    if (pending_.isEmpty())
+        return;
+    QTextCursor cursor(memo_.document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(pending_);
+    pending_.resize(0); // keeps its capacity for the next piece
 }
 
 void TMemoLines::PutAllMapped(char (*byteMap)(char))

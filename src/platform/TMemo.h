@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/PaneText.h"
 #include "platform/PaneLayout.h"
 
 #include <QPlainTextEdit>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TMemo;
@@ -28,6 +31,9 @@ public:
 
     // Whole-pane forms of the loops that commands run over a pane, in one
     // pass and with one relayout; each gives exactly the loop's result.
+    // visit(Get(i)) for every i below Count(), in turn; visit may change its
+    // copy. Only one line is held at a time.
+    void ForEach(const std::function<void(std::string &)> &visit) const;
     // Get(i) for every i below Count().
     std::vector<std::string> GetAll() const;
     // Add(line) for every line in turn. Each line's memory is given back as
@@ -39,6 +45,30 @@ public:
 
 private:
     TMemo &memo_;
+};
+
+// Add(line) for each line handed to Add, as one change of the pane: the lines
+// go in as they come, in pieces of a bounded size, and the pane counts its
+// display lines anew once, when the appender goes. A command can so stream a
+// book into a pane without first holding it whole. Nothing else may change
+// the pane while an appender lives.
+class TMemoAppender
+{
+public:
+    explicit TMemoAppender(TMemo &memo);
+    ~TMemoAppender();
+    TMemoAppender(const TMemoAppender &) = delete;
+    TMemoAppender &operator=(const TMemoAppender &) = delete;
+
+    void Add(std::string_view line);
+
+private:
+    // Inserts what has been collected.
+    void Flush();
+
+    TMemo &memo_;
+    PaneAdder adder_;
+    QString pending_;
 };
 
 // A multi-line pane of 8-bit text that wraps at its width, with no scroll
@@ -73,6 +103,7 @@ protected:
 
 private:
     friend class TMemoLines;
+    friend class TMemoAppender;
 
     bool LastLineEmpty() const;
     // A cursor that selects display line index, or a null cursor past the end.

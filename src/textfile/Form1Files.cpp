@@ -1,5 +1,6 @@
 // The file commands of the main window: "Laden" and "Speichern" under each pane.
 
+#include "core/Cipher.h"
 #include "ui/TForm1.h"
 
 #include <utility>
@@ -54,6 +55,10 @@ void TForm1::LoadCommand(TMemo *Pane)
         fillPane();
         throw;
     }
+    // Folded before they go in, with the same result as folding the pane
+    // after: a long paragraph is then wrapped once, not again by the fold.
+    for (std::string &line : lines)
+        FoldToUpper(line);
     fillPane();
     UpperCaseMemo(Pane);
 }
@@ -68,7 +73,6 @@ void TForm1::SaveCommand(TMemo *Pane)
     OutputFile.AssignName(SaveDialog1.Files()[0]);
     OutputFile.OpenForWriting();
     UpperCaseMemo(Pane);
-    for (const std::string &line : Pane->Lines.GetAll())
-        OutputFile.WriteLine(line);
+    Pane->Lines.ForEach([this](std::string &line) { OutputFile.WriteLine(line); });
     OutputFile.CloseFile();
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace {
 
 class CipherCommandTest : public testing::Test
@@ -150,10 +153,21 @@ TEST_F(CipherCommandTest, FoldsTheWholeSourceAlsoWhereCapitalsNeedMoreLines)
     EXPECT_EQ(joined, folded); // a keyword of A alone gives the folded source
 }
 
-TEST_F(CipherCommandTest, GivesWhatTheLineByLineStepsGive)
+// The command streams the source's display lines into the target; the
+// result must be the one the line-by-line steps give.
+struct StreamedCase
 {
-    const std::string paragraph = ParagraphOfDisplayLines(*form->Memo1, 4, "wort\xE4\xDF");
-    const std::string source = paragraph + "\r\n\r\nmit a\rb\nc und \x80\xC4\xFF\x01\r\n" + paragraph + "\r\nende";
+    const char *name;
+    std::function<std::string(TMemo &)> source;
+};
+
+class CipherStreamTest : public CipherCommandTest, public testing::WithParamInterface<StreamedCase>
+{
+};
+
+TEST_P(CipherStreamTest, GivesWhatTheLineByLineStepsGive)
+{
+    const std::string source = GetParam().source(*form->Memo1);
     SetPaneBytes(*form->Memo1, source);
     TypeKeyword("Schluessel");
     PressEnter();
@@ -175,8 +189,45 @@ TEST_F(CipherCommandTest, GivesWhatTheLineByLineStepsGive)
     EXPECT_EQ(PaneBytes(*form->Memo1), PaneBytes(plain));
     EXPECT_EQ(PaneBytes(*form->Memo2), PaneBytes(cipherPane));
     EXPECT_EQ(form->Memo2->Lines.GetAll(), cipherPane.Lines.GetAll());
-    EXPECT_GT(n, 9);
+    EXPECT_EQ(form->Memo2->textCursor().position(), cipherPane.textCursor().position());
+    EXPECT_FALSE(form->Memo2->document()->isUndoAvailable());
+    EXPECT_EQ(n == 0, source.empty());
 }
+
+std::string WrappedAndOddLines(TMemo &pane)
+{
+    const std::string paragraph = ParagraphOfDisplayLines(pane, 4, "wort\xE4\xDF");
+    return paragraph + "\r\n\r\nmit a\rb\nc und \x80\xC4\xFF\x01\r\n" + paragraph + "\r\nende";
+}
+
+// Every byte but NUL, CR LF among them, in lines of every length.
+std::string AllBytes(TMemo &)
+{
+    std::string text;
+    for (int round = 0; round < 3; ++round)
+        for (int byte = 1; byte < 256; ++byte)
+            text += static_cast<char>((byte * (round + 1)) % 255 + 1);
+    return text + "\r\n" + text;
+}
+
+// More text than the command hands to the pane in one piece.
+std::string ManyPieces(TMemo &pane)
+{
+    const std::string paragraph = ParagraphOfDisplayLines(pane, 3, "Wort");
+    std::string text;
+    while (text.size() < 300000)
+        text += paragraph + "\r\nkurz\r\n\r\n";
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CipherStreamTest,
+    testing::Values(StreamedCase{"WrappedParagraphsAndControlBytes", WrappedAndOddLines},
+                    StreamedCase{"FinalEmptyLine", [](TMemo &pane) { return WrappedAndOddLines(pane) + "\r\n"; }},
+                    StreamedCase{"AllBytesButNul", AllBytes},
+                    StreamedCase{"MorePiecesThanOne", ManyPieces},
+                    StreamedCase{"Empty", [](TMemo &) { return std::string(); }}),
+    [](const testing::TestParamInfo<StreamedCase> &info) { return std::string(info.param.name); });
 
 TEST_F(CipherCommandTest, EveryRunStartsAtTheFirstKeywordLetter)
 {

@@ -84,6 +84,35 @@ TEST_F(FileCommandTest, LoadFoldsTheFileIntoEitherPane)
     }
 }
 
+// The lines are folded before they go into the pane; the pane must end as
+// adding them and then folding every display line leaves it, also where the
+// capitals need more display lines than the small letters.
+TEST_F(FileCommandTest, LoadGivesWhatAddingThenFoldingGives)
+{
+    const std::string paragraph = ParagraphOfDisplayLines(*form->Memo1, 5, "wmw");
+    const std::vector<std::string> lines = {paragraph, "kurz \xE4\x01", "", paragraph};
+    std::string file;
+    for (const auto &line : lines)
+        file += (file.empty() ? "" : "\r\n") + line;
+    WriteFile(Path("eingabe.txt"), file);
+    Press(form->Button1, {TypeFileName(Path("eingabe.txt"))});
+
+    ShownForm steps;
+    TMemo &pane = *steps->Memo1;
+    pane.Clear();
+    for (const auto &line : lines)
+        pane.Lines.Add(line);
+    for (int i = 0; i < pane.Lines.Count(); ++i) {
+        std::string line = pane.Lines.Get(i);
+        FoldToUpper(line);
+        pane.Lines.Put(i, line);
+    }
+    EXPECT_EQ(PaneBytes(*form->Memo1), PaneBytes(pane));
+    EXPECT_EQ(form->Memo1->Lines.GetAll(), pane.Lines.GetAll());
+    EXPECT_EQ(form->Memo1->textCursor().position(), pane.textCursor().position());
+    EXPECT_GT(pane.Lines.Count(), 12);
+}
+
 TEST_F(FileCommandTest, LoadOfAnEmptyFileGivesOneEmptyLine)
 {
     WriteFile(Path("leer.txt"), "");
