@@ -16,9 +16,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -38,8 +38,8 @@ namespace {
 
 constexpr std::size_t kMegabyte = 1024 * 1024;
 // "Verschlüsseln" runs twice: right after "Laden", and again on the same text.
-const std::vector<std::string> kCommands = {"Laden",         "Enter",         "Verschl\xC3\xBCsseln",
-                                            "2. Verschl.",   "Entschl\xC3\xBCsseln", "Speichern"};
+const std::vector<std::string> kCommands = {
+    "Laden", "Enter", "Verschl\xC3\xBCsseln", "2. Verschl.", "Entschl\xC3\xBCsseln", "Speichern"};
 
 struct Input
 {
@@ -271,5 +271,6 @@ int main(int argc, char **argv)
     const int status = MeasureTimes(runs);
     std::printf("\nMemory, in a process of its own:\n");
     std::fflush(stdout);
-    return status != 0 ? status : std::system((QCoreApplication::applicationFilePath() + " --memory").toLocal8Bit().constData());
+    return status != 0 ? status
+                       : std::system((QCoreApplication::applicationFilePath() + " --memory").toLocal8Bit().constData());
 }

@@ -16,8 +16,7 @@
 
 #include <fcntl.h>
 
-namespace
-{
+namespace {
 void Check(bool condition, const char *what)
 {
     if (!condition) {
@@ -121,7 +120,8 @@ public:
     }
 
 private:
-    struct Handle {
+    struct Handle
+    {
         std::string path;
         std::size_t offset;
     };

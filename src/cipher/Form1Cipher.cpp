@@ -4,7 +4,6 @@
 #include "core/Keyword.h"
 #include "ui/TForm1.h"
 
-
 // "Enter": the keyword reduced to capitals in place; the cipher buttons are
 // enabled when anything is left.
 void TForm1::Button8Click(TObject *)

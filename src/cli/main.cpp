@@ -210,8 +210,8 @@ std::string ReadKeyword(FileSystem &system, const Options &options)
     } else if (const char *variable = std::getenv(KeywordVariable)) {
         text = variable;
     } else if (!AskTerminal(text)) {
-        throw Failure(std::string("Kein Codewort: --codewort-datei DATEI, ") + KeywordVariable
-                      + " oder Eingabe am Terminal");
+        throw Failure(std::string("Kein Codewort: --codewort-datei DATEI, ") + KeywordVariable +
+                      " oder Eingabe am Terminal");
     }
     std::string keyword = NormaliseKeyword(text);
     if (keyword.empty())
@@ -239,8 +239,8 @@ bool SameFile(const std::string &input, const std::string &output)
     if (input == CliFileSystem::StandardName || output == CliFileSystem::StandardName)
         return false;
     struct stat a = {}, b = {};
-    return stat(input.c_str(), &a) == 0 && stat(output.c_str(), &b) == 0 && a.st_dev == b.st_dev
-        && a.st_ino == b.st_ino;
+    return stat(input.c_str(), &a) == 0 && stat(output.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 std::string FileArgument(const Options &options, std::size_t index)

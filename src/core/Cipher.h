@@ -6,8 +6,14 @@
 
 // Only the 26 ASCII letters are letters here; every other byte (umlauts and ß
 // among them) passes everything unchanged.
-constexpr bool IsCapital(char byte) { return byte >= 'A' && byte <= 'Z'; }
-constexpr bool IsSmallLetter(char byte) { return byte >= 'a' && byte <= 'z'; }
+constexpr bool IsCapital(char byte)
+{
+    return byte >= 'A' && byte <= 'Z';
+}
+constexpr bool IsSmallLetter(char byte)
+{
+    return byte >= 'a' && byte <= 'z';
+}
 constexpr char FoldedToUpper(char byte)
 {
     return IsSmallLetter(byte) ? static_cast<char>(byte - ('a' - 'A')) : byte;

@@ -8,9 +8,8 @@ constexpr std::string_view kLineBreak = "\r\n";
 
 bool EndsWithEmptyLine(std::string_view paneText)
 {
-    return paneText.empty()
-        || (paneText.size() >= kLineBreak.size()
-            && paneText.substr(paneText.size() - kLineBreak.size()) == kLineBreak);
+    return paneText.empty() ||
+           (paneText.size() >= kLineBreak.size() && paneText.substr(paneText.size() - kLineBreak.size()) == kLineBreak);
 }
 
 std::string PaneAdder::Add(std::string_view line)

@@ -14,8 +14,8 @@ constexpr auto kCatalogueName = "qtbase_de.qm";
 
 QString RegisterDesignFont()
 {
-    const QStringList families = QFontDatabase::applicationFontFamilies(
-        QFontDatabase::addApplicationFont(kDesignFontFile));
+    const QStringList families =
+        QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(kDesignFontFile));
     return families.isEmpty() ? QString() : families.first();
 }
 

@@ -58,7 +58,8 @@ void SetLength(QTextLine &line, int length, qreal width)
 
 } // namespace
 
-PaneLayout::PaneLayout(QTextDocument *document) : QPlainTextDocumentLayout(document) {}
+PaneLayout::PaneLayout(QTextDocument *document) : QPlainTextDocumentLayout(document)
+{}
 
 void PaneLayout::SetWidth(int width)
 {

@@ -9,8 +9,7 @@ constexpr qsizetype kWindow = 1024;
 
 } // namespace
 
-ParagraphWrapper::ParagraphWrapper(const QFont &font, const QTextOption &option, qreal width)
-    : width_(width)
+ParagraphWrapper::ParagraphWrapper(const QFont &font, const QTextOption &option, qreal width) : width_(width)
 {
     layout_.setFont(font);
     layout_.setTextOption(option);

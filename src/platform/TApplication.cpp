@@ -15,9 +15,7 @@ constexpr auto kDesignFont = "MS Sans Serif";
 
 } // namespace
 
-TApplication::TApplication(int &argc, char **argv)
-    : qt_(argc, argv),
-      germanCatalogue_(std::make_unique<QTranslator>())
+TApplication::TApplication(int &argc, char **argv) : qt_(argc, argv), germanCatalogue_(std::make_unique<QTranslator>())
 {
     // Standard buttons and the file dialogs speak German whatever the locale,
     // and so do the names of file types.

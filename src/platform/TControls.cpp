@@ -28,8 +28,8 @@ TButton::TButton(QWidget *parent) : QPushButton(parent)
 void TButton::keyPressEvent(QKeyEvent *event)
 {
     // The keypad's Enter is a Return like the other.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         click();
         return;
     }

@@ -81,8 +81,7 @@ void ShowWholeDetails(QFileDialog &dialog)
 
 TFileDialog::TFileDialog(QWidget *owner, QFileDialog::AcceptMode mode, Settings settings)
     : owner_(owner), mode_(mode), settings_(std::move(settings))
-{
-}
+{}
 
 bool TFileDialog::Execute()
 {

@@ -46,14 +46,12 @@ private:
 class TOpenDialog : public TFileDialog
 {
 public:
-    TOpenDialog(QWidget *owner, Settings settings)
-        : TFileDialog(owner, QFileDialog::AcceptOpen, std::move(settings)) {}
+    TOpenDialog(QWidget *owner, Settings settings) : TFileDialog(owner, QFileDialog::AcceptOpen, std::move(settings)) {}
 };
 
 // Chooses a file to write; an existing file is chosen without a question.
 class TSaveDialog : public TFileDialog
 {
 public:
-    TSaveDialog(QWidget *owner, Settings settings)
-        : TFileDialog(owner, QFileDialog::AcceptSave, std::move(settings)) {}
+    TSaveDialog(QWidget *owner, Settings settings) : TFileDialog(owner, QFileDialog::AcceptSave, std::move(settings)) {}
 };

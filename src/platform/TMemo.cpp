@@ -29,10 +29,7 @@ std::string CutAtNul(const std::string &text)
 class NotUndoable
 {
 public:
-    explicit NotUndoable(QTextDocument *document) : document_(document)
-    {
-        document_->setUndoRedoEnabled(false);
-    }
+    explicit NotUndoable(QTextDocument *document) : document_(document) { document_->setUndoRedoEnabled(false); }
     ~NotUndoable() { document_->setUndoRedoEnabled(true); }
     NotUndoable(const NotUndoable &) = delete;
     NotUndoable &operator=(const NotUndoable &) = delete;
@@ -116,8 +113,8 @@ void TMemo::keyPressEvent(QKeyEvent *event)
     if (!typed.isEmpty() && typed.front().unicode() >= 0x20 && typed.front().unicode() != 0x7F) {
         const QString accepted = AcceptedInput(typed);
         if (accepted != typed) {
-            QKeyEvent substitute(event->type(), event->key(), event->modifiers(), accepted,
-                                 event->isAutoRepeat(), static_cast<ushort>(event->count()));
+            QKeyEvent substitute(event->type(), event->key(), event->modifiers(), accepted, event->isAutoRepeat(),
+                                 static_cast<ushort>(event->count()));
             QPlainTextEdit::keyPressEvent(&substitute);
             event->setAccepted(substitute.isAccepted());
             return;
@@ -216,7 +213,8 @@ void TMemoLines::ForEach(const std::function<void(std::string &)> &visit) const
         const QString paragraph = block.text();
         for (int line = 0; line < block.lineCount() && index < count; ++line, ++index) {
             const int start = layout.LineStart(block, line);
-            std::string bytes = BytesFromWidgetText(QStringView(paragraph).mid(start, layout.LineEnd(block, line) - start));
+            std::string bytes =
+                BytesFromWidgetText(QStringView(paragraph).mid(start, layout.LineEnd(block, line) - start));
             visit(bytes);
         }
     }

@@ -25,4 +25,3 @@ CliResult RunCli(const CliRun &run);
 
 // The path of the program under test.
 const char *CliPath();
-

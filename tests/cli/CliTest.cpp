@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <poll.h>
@@ -20,33 +20,31 @@ namespace {
 
 // Three lines by the reading rules (a lone CR ends a line, Ctrl-Z ends the
 // data) and an empty one; small letters, an umlaut and a digit.
-const std::string kPlainFile = "Hallo Welt\r\n\r\nzug\r\xC4" "1\x1AIGNORED\r\n";
+const std::string kPlainFile = "Hallo Welt\r\n\r\nzug\r\3041\x1AIGNORED\r\n";
 // ABC over H A L L O _ W E L T (positions 1-10), then Z U G (2, 3, 1), Ä 1.
-const std::string kCipherFile = "HBNLP WFNT\r\n\r\nAWG\r\n\xC4" "1\r\n";
-const std::string kFoldedPlainFile = "HALLO WELT\r\n\r\nZUG\r\n\xC4" "1\r\n";
+const std::string kCipherFile = "HBNLP WFNT\r\n\r\nAWG\r\n\3041\r\n";
+const std::string kFoldedPlainFile = "HALLO WELT\r\n\r\nZUG\r\n\3041\r\n";
 
 TEST(CliCipher, EncryptsAndDecryptsFilesLineForLine)
 {
     const TempFolder folder;
     WriteBytes(folder / "klar.txt", kPlainFile);
 
-    const CliResult encrypted =
-        RunCli({{"verschluesseln", folder / "klar.txt", folder / "geheim.txt"}, "abc"});
+    const CliResult encrypted = RunCli({{"verschluesseln", folder / "klar.txt", folder / "geheim.txt"}, "abc"});
     EXPECT_EQ(encrypted.status, 0) << encrypted.err;
     EXPECT_EQ(encrypted.out, "");
     EXPECT_EQ(ReadBytes(folder / "geheim.txt"), kCipherFile);
 
-    const CliResult decrypted =
-        RunCli({{"entschluesseln", folder / "geheim.txt", folder / "zurueck.txt"}, "ABC"});
+    const CliResult decrypted = RunCli({{"entschluesseln", folder / "geheim.txt", folder / "zurueck.txt"}, "ABC"});
     EXPECT_EQ(decrypted.status, 0) << decrypted.err;
     EXPECT_EQ(ReadBytes(folder / "zurueck.txt"), kFoldedPlainFile);
 }
 
 TEST(CliCipher, MissingNamesAndDashAreStandardInputAndOutput)
 {
-    for (const auto &arguments : {std::vector<std::string>{"verschluesseln"},
-                                  std::vector<std::string>{"verschluesseln", "-"},
-                                  std::vector<std::string>{"verschluesseln", "-", "-"}}) {
+    for (const auto &arguments :
+         {std::vector<std::string>{"verschluesseln"}, std::vector<std::string>{"verschluesseln", "-"},
+          std::vector<std::string>{"verschluesseln", "-", "-"}}) {
         const CliResult result = RunCli({arguments, "ABC", kPlainFile});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, kCipherFile) << arguments.size();
@@ -57,8 +55,7 @@ TEST(CliCipher, KeywordFileGivesItsFirstLineNormalisedAndWinsOverTheEnvironment)
 {
     const TempFolder folder;
     WriteBytes(folder / "wort.txt", "a-b 1c\xE4\r\nXYZ\r\n");
-    const CliResult result =
-        RunCli({{"--codewort-datei", folder / "wort.txt", "verschluesseln"}, "QQQ", kPlainFile});
+    const CliResult result = RunCli({{"--codewort-datei", folder / "wort.txt", "verschluesseln"}, "QQQ", kPlainFile});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, kCipherFile);
 }
@@ -67,8 +64,7 @@ TEST(CliCipher, EncryptsAFileIntoItself)
 {
     const TempFolder folder;
     WriteBytes(folder / "text.txt", kPlainFile);
-    const CliResult result =
-        RunCli({{"verschluesseln", folder / "text.txt", folder / "text.txt"}, "ABC"});
+    const CliResult result = RunCli({{"verschluesseln", folder / "text.txt", folder / "text.txt"}, "ABC"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadBytes(folder / "text.txt"), kCipherFile);
 }
@@ -86,23 +82,50 @@ TEST(CliFailures, GiveGermanMessagesAndKeepTheOutput)
         const char *message;
     };
     const Case cases[] = {
-        {"no keyword anywhere", {"verschluesseln", "@/klar.txt", "@/alt.txt"}, nullptr, 1,
+        {"no keyword anywhere",
+         {"verschluesseln", "@/klar.txt", "@/alt.txt"},
+         nullptr,
+         1,
          "ririvavur-cli: Kein Codewort: --codewort-datei DATEI, RIRIVAVUR_CODEWORT oder Eingabe am Terminal.\n"},
-        {"keyword without letters", {"verschluesseln", "@/klar.txt", "@/alt.txt"}, "123 \xC4\xD6", 1,
+        {"keyword without letters",
+         {"verschluesseln", "@/klar.txt", "@/alt.txt"},
+         "123 \xC4\xD6",
+         1,
          "ririvavur-cli: Das Codewort enthält keinen Buchstaben A-Z.\n"},
-        {"missing input", {"verschluesseln", "@/fehlt.txt", "@/alt.txt"}, "ABC", 1,
+        {"missing input",
+         {"verschluesseln", "@/fehlt.txt", "@/alt.txt"},
+         "ABC",
+         1,
          "ririvavur-cli: @/fehlt.txt: Datei nicht gefunden.\n"},
-        {"missing keyword file", {"--codewort-datei", "@/fehlt.txt", "entschluesseln", "@/klar.txt", "@/alt.txt"},
-         "ABC", 1, "ririvavur-cli: @/fehlt.txt: Datei nicht gefunden.\n"},
-        {"missing folder of the output", {"verschluesseln", "@/klar.txt", "@/fehlt/neu.txt"}, "ABC", 1,
+        {"missing keyword file",
+         {"--codewort-datei", "@/fehlt.txt", "entschluesseln", "@/klar.txt", "@/alt.txt"},
+         "ABC",
+         1,
+         "ririvavur-cli: @/fehlt.txt: Datei nicht gefunden.\n"},
+        {"missing folder of the output",
+         {"verschluesseln", "@/klar.txt", "@/fehlt/neu.txt"},
+         "ABC",
+         1,
          "ririvavur-cli: @/fehlt/neu.txt: Ungültiger Dateiname.\n"},
-        {"keyword as an argument", {"--codewort", "GEHEIM", "verschluesseln", "@/klar.txt", "@/alt.txt"}, "ABC", 2,
+        {"keyword as an argument",
+         {"--codewort", "GEHEIM", "verschluesseln", "@/klar.txt", "@/alt.txt"},
+         "ABC",
+         2,
          "ririvavur-cli: Unbekannte Option: --codewort.\n"},
-        {"keyword as an argument with =", {"--codewort=GEHEIM", "verschluesseln", "@/klar.txt", "@/alt.txt"}, "ABC",
-         2, "ririvavur-cli: Unbekannte Option: --codewort.\n"},
-        {"unknown command", {"umschluesseln", "@/klar.txt", "@/alt.txt"}, "ABC", 2,
+        {"keyword as an argument with =",
+         {"--codewort=GEHEIM", "verschluesseln", "@/klar.txt", "@/alt.txt"},
+         "ABC",
+         2,
+         "ririvavur-cli: Unbekannte Option: --codewort.\n"},
+        {"unknown command",
+         {"umschluesseln", "@/klar.txt", "@/alt.txt"},
+         "ABC",
+         2,
          "ririvavur-cli: Unbekannter Befehl: umschluesseln.\n"},
-        {"three names", {"verschluesseln", "@/klar.txt", "@/alt.txt", "@/alt.txt"}, "ABC", 2,
+        {"three names",
+         {"verschluesseln", "@/klar.txt", "@/alt.txt", "@/alt.txt"},
+         "ABC",
+         2,
          "ririvavur-cli: Zu viele Dateinamen.\n"},
     };
     for (const Case &c : cases) {
@@ -162,8 +185,8 @@ TEST(CliKeyword, IsAskedOnTheTerminalWithoutEcho)
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_NE(child, -1);
     if (child == 0) {
-        execl(CliPath(), CliPath(), "verschluesseln", (folder / "klar.txt").c_str(),
-              (folder / "geheim.txt").c_str(), static_cast<char *>(nullptr));
+        execl(CliPath(), CliPath(), "verschluesseln", (folder / "klar.txt").c_str(), (folder / "geheim.txt").c_str(),
+              static_cast<char *>(nullptr));
         _exit(127);
     }
     std::string shown;
@@ -192,14 +215,13 @@ TEST(CliKeyword, IsAskedOnTheTerminalWithoutEcho)
 }
 
 // About 500 characters of German, for the key recovery.
-const std::string kGermanText =
-    "Der kleine Hund lief jeden Morgen durch den Garten und suchte nach dem Ball,\r\n"
-    "den die Kinder am Abend zuvor unter die Hecke geworfen hatten. Meistens fand\r\n"
-    "er ihn schnell, doch an diesem Tag war der Ball verschwunden. Er schnupperte\r\n"
-    "an jedem Strauch, grub ein Loch neben den Rosen und bellte laut, bis die\r\n"
-    "Nachbarin aus dem Fenster sah. Sie lachte nur und warf ihm einen neuen Ball\r\n"
-    "\xFC" "ber den Zaun, den er stolz ins Haus trug. Seitdem spielen die beiden\r\n"
-    "fast jeden Tag zusammen, wenn die Sonne scheint und der Wind still ist.\r\n";
+const std::string kGermanText = "Der kleine Hund lief jeden Morgen durch den Garten und suchte nach dem Ball,\r\n"
+                                "den die Kinder am Abend zuvor unter die Hecke geworfen hatten. Meistens fand\r\n"
+                                "er ihn schnell, doch an diesem Tag war der Ball verschwunden. Er schnupperte\r\n"
+                                "an jedem Strauch, grub ein Loch neben den Rosen und bellte laut, bis die\r\n"
+                                "Nachbarin aus dem Fenster sah. Sie lachte nur und warf ihm einen neuen Ball\r\n"
+                                "\374ber den Zaun, den er stolz ins Haus trug. Seitdem spielen die beiden\r\n"
+                                "fast jeden Tag zusammen, wenn die Sonne scheint und der Wind still ist.\r\n";
 
 TEST(CliKeywordRecovery, PrintsTheKeywordCandidatesOrTheDecryptedText)
 {

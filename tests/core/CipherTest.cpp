@@ -6,8 +6,7 @@
 
 namespace {
 
-std::vector<std::string> Apply(const std::string &keyword, CipherDirection direction,
-                               std::vector<std::string> lines)
+std::vector<std::string> Apply(const std::string &keyword, CipherDirection direction, std::vector<std::string> lines)
 {
     KeywordCipher cipher(keyword, direction);
     for (auto &line : lines)
@@ -89,8 +88,7 @@ TEST(KeywordCipher, DecryptionUndoesEncryptionWhereverTheLinesBreak)
 
 TEST(KeywordCipher, KnownVigenereText)
 {
-    EXPECT_EQ(Apply("LEMON", CipherDirection::Encrypt, {"ATTACKATDAWN"}),
-              std::vector<std::string>{"LXFOPVEFRNHR"});
+    EXPECT_EQ(Apply("LEMON", CipherDirection::Encrypt, {"ATTACKATDAWN"}), std::vector<std::string>{"LXFOPVEFRNHR"});
 }
 
 } // namespace

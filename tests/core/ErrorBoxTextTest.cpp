@@ -1,5 +1,5 @@
-#include "NamedRows.h"
 #include "core/ErrorBoxText.h"
+#include "NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +30,12 @@ INSTANTIATE_TEST_SUITE_P(
                     PeriodCase{"NotAfterLineFeed", "Zeile\n", "Zeile\n"},
                     PeriodCase{"NotAfterCarriageReturn", "Zeile\r", "Zeile\r"},
                     PeriodCase{"NotAfterSpace", "Leerzeichen ", "Leerzeichen "},
-                    PeriodCase{"NotAfterHyphen", "Strich-", "Strich-"},
-                    PeriodCase{"NotAfterComma", "Komma,", "Komma,"},
+                    PeriodCase{"NotAfterHyphen", "Strich-", "Strich-"}, PeriodCase{"NotAfterComma", "Komma,", "Komma,"},
                     PeriodCase{"NotAfterParenthesis", "Klammer)", "Klammer)"},
-                    PeriodCase{"AfterSlashWhichSortsAfterPeriod", "Schr\xC3\xA4g/", "Schr\xC3\xA4g/."},   // '/' is 47
+                    PeriodCase{"AfterSlashWhichSortsAfterPeriod", "Schr\xC3\xA4g/", "Schr\xC3\xA4g/."}, // '/' is 47
                     PeriodCase{"AfterQuestionMark", "Wirklich?", "Wirklich?."},
                     PeriodCase{"AfterColon", "Pfad:", "Pfad:."},
-                    PeriodCase{"AfterANonAsciiLetter", "Gr\xC3\xB6\xC3\x9F", "Gr\xC3\xB6\xC3\x9F."},  // ends in ß
+                    PeriodCase{"AfterANonAsciiLetter", "Gr\xC3\xB6\xC3\x9F", "Gr\xC3\xB6\xC3\x9F."}, // ends in ß
                     PeriodCase{"NotAfterNothing", "", ""}),
     NameOfRow());
 

@@ -1,6 +1,6 @@
+#include "core/keyrecovery/KeyRecovery.h"
 #include "core/Cipher.h"
 #include "core/keyrecovery/GermanModel.h"
-#include "core/keyrecovery/KeyRecovery.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ const Lines kPlainText = {
     "ACHT UHR ABFAHREN. MEINE SCHWESTER HATTE DIE FAHRKARTEN SCHON AM ABEND",
     "GEKAUFT, ABER SIE WUSSTE NICHT MEHR, WO SIE DIESE HINGELEGT HATTE.",
     "",
-    "WIR SUCHTEN \xDC" "BERALL IN DER K\xDC" "CHE UND IM FLUR, BIS DER VATER SIE ENDLICH IN",
+    "WIR SUCHTEN \334BERALL IN DER K\334CHE UND IM FLUR, BIS DER VATER SIE ENDLICH IN",
     "SEINER JACKE FAND. DANN LIEFEN WIR SCHNELL DURCH DIE STRASSEN DER STADT",
     "UND KAMEN GERADE NOCH RECHTZEITIG AN, ALS DER SCHAFFNER SCHON PFIFF. IM",
     "WAGEN WAR ES WARM UND RUHIG, UND WIR SCHLIEFEN BIS ZUR ANKUNFT 1988 EIN.",
@@ -48,7 +48,7 @@ TEST(CoincidenceRate, CountsEqualLettersAtEqualKeyPositionsAlongTheWalk)
 {
     // The line break uses no position, the space and the umlaut use one each:
     // positions 0 A, 1 B, 2 space, 3 A | 4 B, 5 Ä, 6 A, 7 B.
-    const CipherWalk walk({"AB A", "B\xC4" "AB"});
+    const CipherWalk walk({"AB A", "B\304AB"});
     EXPECT_EQ(walk.Characters(), 8u);
     EXPECT_EQ(walk.LetterCount(), 6u);
     // Length 3: columns {A, A, A}, {B, B, B}, {}: every pair equal.
@@ -61,7 +61,7 @@ TEST(CoincidenceRate, CountsEqualLettersAtEqualKeyPositionsAlongTheWalk)
     // Length 1: three A and three B, 6 of 15 pairs equal.
     EXPECT_DOUBLE_EQ(CoincidenceRate(walk, 1), 6.0 / 15.0);
 
-    const CipherWalk start({"AB A", "B\xC4" "AB"}, 5);
+    const CipherWalk start({"AB A", "B\304AB"}, 5);
     EXPECT_EQ(start.Characters(), 5u);
     EXPECT_EQ(start.LetterCount(), 4u);
 }

@@ -46,12 +46,12 @@ TEST(PaneCharset, TheTextItselfHasTheRealCharacters)
     EXPECT_EQ(UnicodeFromByte('\n'), u'\n');
     EXPECT_EQ(UnicodeFromByte(26), u'\u001A');
     EXPECT_EQ(UnicodeFromByte(0x7F), u'\u007F');
-    EXPECT_EQ(UnicodeFromByte(0x80), u'\u20AC');  // €
-    EXPECT_EQ(UnicodeFromByte(0x84), u'\u201E');  // „
-    EXPECT_EQ(UnicodeFromByte(0x95), u'\u2022');  // •
-    EXPECT_EQ(UnicodeFromByte(0xC4), u'\u00C4');  // Ä
-    EXPECT_EQ(UnicodeFromByte(0xDF), u'\u00DF');  // ß
-    EXPECT_EQ(UnicodeFromByte(0x81), u'\u0081');  // undefined in Windows-1252, kept
+    EXPECT_EQ(UnicodeFromByte(0x80), u'\u20AC'); // €
+    EXPECT_EQ(UnicodeFromByte(0x84), u'\u201E'); // „
+    EXPECT_EQ(UnicodeFromByte(0x95), u'\u2022'); // •
+    EXPECT_EQ(UnicodeFromByte(0xC4), u'\u00C4'); // Ä
+    EXPECT_EQ(UnicodeFromByte(0xDF), u'\u00DF'); // ß
+    EXPECT_EQ(UnicodeFromByte(0x81), u'\u0081'); // undefined in Windows-1252, kept
     for (int byte = 1; byte < 256; ++byte) {
         const auto b = static_cast<unsigned char>(byte);
         if (PaneCharFromByte(b) != UnicodeFromByte(b)) {

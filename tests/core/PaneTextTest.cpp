@@ -1,5 +1,5 @@
-#include "NamedRows.h"
 #include "core/PaneText.h"
+#include "NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -35,22 +35,21 @@ TEST_P(PaneAdderTest, AppendsAsTheLastDisplayLineRequires)
 
 using namespace std::string_literals;
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, PaneAdderTest,
-    testing::Values(AddCase{"OneEmptyLine", "", {""}, "\r\n"},
-                    AddCase{"TwoEmptyLines", "", {"", ""}, "\r\n\r\n"},
-                    AddCase{"TwoLines", "", {"ab", "cd"}, "ab\r\ncd\r\n"},
-                    AddCase{"AfterTextTypedWithoutEnter", "abc", {"x"}, "abc\r\nx"},
-                    AddCase{"AfterTextTypedWithEnter", "abc\r\n", {"x"}, "abc\r\nx\r\n"},
-                    AddCase{"NulCutsTheLineAndItsBreak", "", {"ab\0cd"s}, "ab"},
-                    AddCase{"LineAfterOneCutAtNul", "", {"ab\0cd"s, "ef"}, "ab\r\nef"},
-                    AddCase{"NulFirstAddsNothing", "", {"\0x"s}, ""},
-                    AddCase{"LoneCarriageReturnStaysACharacter", "", {"a\r", "b"}, "a\r\r\nb\r\n"},
-                    AddCase{"LoneLineFeedStaysACharacter", "", {"a\nb"}, "a\nb\r\n"},
-                    AddCase{"CutAfterABreakKeepsIt", "", {"ab\r\n\0x"s, "c"}, "ab\r\nc\r\n"},
-                    AddCase{"NulAloneAddsOnlyTheBreak", "abc", {"\0"s, "d"}, "abc\r\nd\r\n"},
-                    AddCase{"LineFeedThenNul", "", {"\n\0"s, "d"}, "\n\r\nd"}),
-    NameOfRow());
+INSTANTIATE_TEST_SUITE_P(Texts, PaneAdderTest,
+                         testing::Values(AddCase{"OneEmptyLine", "", {""}, "\r\n"},
+                                         AddCase{"TwoEmptyLines", "", {"", ""}, "\r\n\r\n"},
+                                         AddCase{"TwoLines", "", {"ab", "cd"}, "ab\r\ncd\r\n"},
+                                         AddCase{"AfterTextTypedWithoutEnter", "abc", {"x"}, "abc\r\nx"},
+                                         AddCase{"AfterTextTypedWithEnter", "abc\r\n", {"x"}, "abc\r\nx\r\n"},
+                                         AddCase{"NulCutsTheLineAndItsBreak", "", {"ab\0cd"s}, "ab"},
+                                         AddCase{"LineAfterOneCutAtNul", "", {"ab\0cd"s, "ef"}, "ab\r\nef"},
+                                         AddCase{"NulFirstAddsNothing", "", {"\0x"s}, ""},
+                                         AddCase{"LoneCarriageReturnStaysACharacter", "", {"a\r", "b"}, "a\r\r\nb\r\n"},
+                                         AddCase{"LoneLineFeedStaysACharacter", "", {"a\nb"}, "a\nb\r\n"},
+                                         AddCase{"CutAfterABreakKeepsIt", "", {"ab\r\n\0x"s, "c"}, "ab\r\nc\r\n"},
+                                         AddCase{"NulAloneAddsOnlyTheBreak", "abc", {"\0"s, "d"}, "abc\r\nd\r\n"},
+                                         AddCase{"LineFeedThenNul", "", {"\n\0"s, "d"}, "\n\r\nd"}),
+                         NameOfRow());
 
 TEST(EndsWithEmptyLine, OnlyEmptyTextOrAFinalBreak)
 {

@@ -1,5 +1,5 @@
-#include "NamedRows.h"
 #include "platform/BuiltIn.h"
+#include "NamedRows.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -31,8 +31,7 @@ TEST(BuiltIn, CatalogueSpeaksGermanInTheFileDialog)
 
 TEST(BuiltIn, CatalogueKeepsTheDateOfTheBuildMachinesOne)
 {
-    const QFileInfo buildMachines(
-        QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath)).filePath("qtbase_de.qm"));
+    const QFileInfo buildMachines(QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath)).filePath("qtbase_de.qm"));
     ASSERT_TRUE(buildMachines.isFile());
     ASSERT_TRUE(BuiltInDate().isValid());
     EXPECT_EQ(BuiltInDate().toSecsSinceEpoch(), buildMachines.lastModified().toSecsSinceEpoch());
@@ -43,7 +42,8 @@ TEST(BuiltIn, FontIsLiberationSans)
     EXPECT_EQ(RegisterDesignFont(), "Liberation Sans");
 }
 
-struct CatalogueCase {
+struct CatalogueCase
+{
     const char *Name;
     std::optional<int> systemDaysAfterBuiltIn; // none: the system has no catalogue
     bool systemWins;
@@ -67,19 +67,18 @@ TEST_P(GermanCatalogueChoice, TakesTheSystemsUnlessMissingOrOlder)
     if (row.systemDaysAfterBuiltIn) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.setFileTime(BuiltInDate().addDays(*row.systemDaysAfterBuiltIn),
-                                     QFileDevice::FileModificationTime));
+        ASSERT_TRUE(
+            file.setFileTime(BuiltInDate().addDays(*row.systemDaysAfterBuiltIn), QFileDevice::FileModificationTime));
     }
     EXPECT_EQ(GermanCataloguePath(system.path()), row.systemWins ? path : QString(kBuiltInCatalogue));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, GermanCatalogueChoice,
-    testing::Values(CatalogueCase{"SystemHasNone", std::nullopt, false},
-                    CatalogueCase{"SystemsIsOlder", -1, false},
-                    CatalogueCase{"SystemsIsAsOld", 0, true},
-                    CatalogueCase{"SystemsIsNewer", 1, true}),
-    NameOfRow());
+INSTANTIATE_TEST_SUITE_P(Rows, GermanCatalogueChoice,
+                         testing::Values(CatalogueCase{"SystemHasNone", std::nullopt, false},
+                                         CatalogueCase{"SystemsIsOlder", -1, false},
+                                         CatalogueCase{"SystemsIsAsOld", 0, true},
+                                         CatalogueCase{"SystemsIsNewer", 1, true}),
+                         NameOfRow());
 
 TEST(GermanCatalogueChoice, NoSystemFolderTakesTheBuiltInOne)
 {

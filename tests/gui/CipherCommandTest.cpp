@@ -71,10 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(KeywordCase{"SmallLetters", "geheim", "GEHEIM", 1, true},
                     KeywordCase{"MixedWithDigitsAndSigns", "GeHeIm 42!", "GEHEIM", 1, true},
                     KeywordCase{"AlreadyNormalisedNoChange", "GEHEIM", "GEHEIM", 0, true},
-                    KeywordCase{"EmptyField", "", "", 0, false},
-                    KeywordCase{"NoLetter", "123 -.,", "", 1, false},
+                    KeywordCase{"EmptyField", "", "", 0, false}, KeywordCase{"NoLetter", "123 -.,", "", 1, false},
                     KeywordCase{"OnlyUmlautsAndSharpS", QString::fromUtf8("\u00E4\u00F6\u00FC\u00DF"), "", 1, false},
-                    KeywordCase{"UmlautsAndSharpSDropped", QString::fromUtf8("Stra\u00DFe \u00C4pfel"), "STRAEPFEL", 1, true}),
+                    KeywordCase{"UmlautsAndSharpSDropped", QString::fromUtf8("Stra\u00DFe \u00C4pfel"), "STRAEPFEL", 1,
+                                true}),
     NameOfRow());
 
 TEST_F(CipherCommandTest, EnterTwiceKeepsTheButtonsEnabled)
@@ -224,8 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, CipherStreamTest,
     testing::Values(StreamedCase{"WrappedParagraphsAndControlBytes", WrappedAndOddLines},
                     StreamedCase{"FinalEmptyLine", [](TMemo &pane) { return WrappedAndOddLines(pane) + "\r\n"; }},
-                    StreamedCase{"AllBytesButNul", AllBytes},
-                    StreamedCase{"MorePiecesThanOne", ManyPieces},
+                    StreamedCase{"AllBytesButNul", AllBytes}, StreamedCase{"MorePiecesThanOne", ManyPieces},
                     StreamedCase{"Empty", [](TMemo &) { return std::string(); }}),
     [](const testing::TestParamInfo<StreamedCase> &info) { return std::string(info.param.name); });
 

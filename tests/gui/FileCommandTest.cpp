@@ -55,8 +55,8 @@ protected:
     // The folder is open to the unprivileged user that some cases run as.
     FileCommandTest()
     {
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                              | QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::ExeOther);
     }
 
     QString Path(const QString &name) const { return dir.filePath(name); }

@@ -22,7 +22,8 @@ namespace {
 class ScopedEnv
 {
 public:
-    ScopedEnv(const char *name, const QString &value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    ScopedEnv(const char *name, const QString &value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, value.toLocal8Bit());
     }
@@ -48,11 +49,11 @@ protected:
     {
         TOpenDialog dialog(&owner, {"Eingabedatei", "Textdatei|*.TXT", "txt"});
         RunAnswering([&] { dialog.Execute(); }, {[&](QWidget *modal) {
-                                                     auto *shown = qobject_cast<QFileDialog *>(modal);
-                                                     ASSERT_NE(shown, nullptr);
-                                                     look(*shown);
-                                                     Cancel()(modal);
-                                                 }});
+                         auto *shown = qobject_cast<QFileDialog *>(modal);
+                         ASSERT_NE(shown, nullptr);
+                         look(*shown);
+                         Cancel()(modal);
+                     }});
     }
 
     QWidget owner;

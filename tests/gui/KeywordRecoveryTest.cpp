@@ -14,15 +14,14 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 // About 500 characters of German; the pane wraps its long lines.
 const std::string kGermanText =
-    "Im Herbst fahren wir jedes Jahr an die See, wo der Wind \xFC" "ber die D\xFC" "nen weht und die "
-    "M\xF6wen laut \xFC" "ber dem Hafen schreien. Am ersten Abend gehen wir immer zum alten Leuchtturm "
+    "Im Herbst fahren wir jedes Jahr an die See, wo der Wind \374ber die D\374nen weht und die "
+    "M\xF6wen laut \374ber dem Hafen schreien. Am ersten Abend gehen wir immer zum alten Leuchtturm "
     "und schauen zu, wie die Fischer mit ihren Booten heimkehren.\r\n"
-    "Meine Gro\xDFmutter erz\xE4hlt dann Geschichten von fr\xFC" "her, als sie selbst noch ein Kind war "
+    "Meine Gro\xDFmutter erz\xE4hlt dann Geschichten von fr\374her, als sie selbst noch ein Kind war "
     "und mit ihrem Bruder am Strand nach Muscheln suchte. Wir h\xF6ren ihr gerne zu, bis es dunkel "
     "wird und die Lichter der Stadt angehen.";
 

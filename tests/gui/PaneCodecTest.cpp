@@ -1,5 +1,5 @@
-#include "NamedRows.h"
 #include "platform/PaneCodec.h"
+#include "NamedRows.h"
 
 #include <QMimeData>
 
@@ -40,8 +40,8 @@ struct InputCase
 {
     const char *Name;
     QString typed;
-    std::string pane;     // what a pane takes
-    std::string keyword;  // what the keyword field takes
+    std::string pane;    // what a pane takes
+    std::string keyword; // what the keyword field takes
 };
 
 class AcceptedInputTest : public testing::TestWithParam<InputCase>
@@ -57,18 +57,19 @@ TEST_P(AcceptedInputTest, KeepsCharactersThatHaveAByteAndMakesOneQuestionMarkOfE
 INSTANTIATE_TEST_SUITE_P(
     Inputs, AcceptedInputTest,
     testing::Values(
-        InputCase{"Windows1252", QString::fromUtf8("\u00C4rger \u20AC \u201Ezitat\u201C"), "\xC4rger \x80 \x84zitat\x93",
-                  "\xC4rger \x80 \x84zitat\x93"},
+        InputCase{"Windows1252", QString::fromUtf8("\u00C4rger \u20AC \u201Ezitat\u201C"),
+                  "\xC4rger \x80 \x84zitat\x93", "\xC4rger \x80 \x84zitat\x93"},
         InputCase{"OutsideWindows1252", QString::fromUtf8("\u0151\u4E2D"), "??", "??"},
         InputCase{"EmojiOutsideTheBasicPlane", QString::fromUtf8("a\U0001F600b"), "a?b", "a?b"},
-        InputCase{"EmojiOfSeveralCodePoints",
-                  QString::fromUtf8("\U0001F44D\U0001F3FD|\U0001F1E9\U0001F1EA|\U0001F468\u200D\U0001F469\u200D\U0001F467"),
-                  "?|?|?", "?|?|?"},
-        InputCase{"AccentThatComposes", QString::fromUtf8("e\u0301 a\u0308 o\u0302\u0323"), "\xE9 \xE4 ?", "\xE9 \xE4 ?"},
+        InputCase{
+            "EmojiOfSeveralCodePoints",
+            QString::fromUtf8("\U0001F44D\U0001F3FD|\U0001F1E9\U0001F1EA|\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+            "?|?|?", "?|?|?"},
+        InputCase{"AccentThatComposes", QString::fromUtf8("e\u0301 a\u0308 o\u0302\u0323"), "\xE9 \xE4 ?",
+                  "\xE9 \xE4 ?"},
         InputCase{"LoneSurrogate", QString(QChar(0xD83D)) + "x", "?x", "?x"},
         InputCase{"ControlPictures", QString::fromUtf8("\u240D\u240A\u2409\u2401"), "????", "????"},
-        InputCase{"ThePanesOwnSigns", QString::fromUtf8("\u266A\u25D9\u2192\u263A\u2302\u2591"), "??????",
-                  "??????"},
+        InputCase{"ThePanesOwnSigns", QString::fromUtf8("\u266A\u25D9\u2192\u263A\u2302\u2591"), "??????", "??????"},
         InputCase{"LineEnds", "a\r\nb\nc\rd", "a\r\nb\r\nc\r\nd", "a\r\nb\nc\rd"},
         InputCase{"ParagraphSeparator", QString::fromUtf8("a\u2029b"), "a\r\nb", "a?b"},
         InputCase{"RealControlCharacters", QString::fromUtf8("a\tb\x01\x1A\x7F\u0081"), "a\tb\x01\x1A\x7F\x81",

@@ -109,7 +109,7 @@ std::string Prose(int sentences)
 {
     std::string text;
     for (int i = 0; i < sentences; ++i) {
-        text += "Ein Satz mit W\xF6rtern, die umbrechen: Stra\xDF" "e, K\xE4se, Br\xFC" "cke " + std::to_string(i) + ". ";
+        text += "Ein Satz mit W\xF6rtern, die umbrechen: Stra\337e, K\xE4se, Br\374cke " + std::to_string(i) + ". ";
         if (i % 9 == 8)
             text += "\r\n";
     }
@@ -192,11 +192,10 @@ TEST_P(PaneLayoutUnbreakableTest, PaintedLinesAreTheDisplayLines)
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, PaneLayoutUnbreakableTest,
-    testing::Values(UnbreakableCase{"OneLetter", std::string(6000, 'a')},
-                    UnbreakableCase{"HexDigits", HexDigits(6000)},
+    testing::Values(UnbreakableCase{"OneLetter", std::string(6000, 'a')}, UnbreakableCase{"HexDigits", HexDigits(6000)},
                     UnbreakableCase{"AfterOrdinaryWords", Prose(3) + "und dann " + std::string(6000, 'W') + " ende"},
-                    UnbreakableCase{"SeveralParagraphs", std::string(3000, 'x') + "\r\n" + HexDigits(3000) +
-                                                             "\r\n" + std::string(2500, 'i')},
+                    UnbreakableCase{"SeveralParagraphs", std::string(3000, 'x') + "\r\n" + HexDigits(3000) + "\r\n" +
+                                                             std::string(2500, 'i')},
                     UnbreakableCase{"Spaces", "vorn" + std::string(5000, ' ') + Prose(20) + std::string(100, '\t')}),
     NameOfRow());
 

@@ -4,10 +4,10 @@
 #include "core/Cipher.h"
 #include "platform/PaneCodec.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -56,15 +56,15 @@ TEST_P(TMemoCountTest, CountsDisplayLinesButNotAnEmptyLastOne)
     EXPECT_EQ(LinesOneByOne(), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TMemoCountTest,
-                         testing::Values(CountCase{"Empty", "", 0, {}},
-                                         CountCase{"OneLineWithoutBreak", "abc", 1, {"abc"}},
-                                         CountCase{"FinalBreakAddsNoLine", "abc\r\n", 1, {"abc"}},
-                                         CountCase{"EmptyLineBeforeFinalBreak", "abc\r\n\r\n", 2, {"abc", ""}},
-                                         CountCase{"OnlyABreak", "\r\n", 1, {""}},
-                                         CountCase{"LoneCrLfAndCtrlZStayInTheLine", "a\rb\nc\x1a" "d", 1, {"a\rb\nc\x1a" "d"}},
-                                         CountCase{"HighBytes", "\xE4\xF6\xFC\xDF\x80\x81\xFF", 1, {"\xE4\xF6\xFC\xDF\x80\x81\xFF"}}),
-                         NameOfRow());
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TMemoCountTest,
+    testing::Values(CountCase{"Empty", "", 0, {}}, CountCase{"OneLineWithoutBreak", "abc", 1, {"abc"}},
+                    CountCase{"FinalBreakAddsNoLine", "abc\r\n", 1, {"abc"}},
+                    CountCase{"EmptyLineBeforeFinalBreak", "abc\r\n\r\n", 2, {"abc", ""}},
+                    CountCase{"OnlyABreak", "\r\n", 1, {""}},
+                    CountCase{"LoneCrLfAndCtrlZStayInTheLine", "a\rb\nc\032d", 1, {"a\rb\nc\032d"}},
+                    CountCase{"HighBytes", "\xE4\xF6\xFC\xDF\x80\x81\xFF", 1, {"\xE4\xF6\xFC\xDF\x80\x81\xFF"}}),
+    NameOfRow());
 
 struct AddCase
 {
@@ -90,17 +90,16 @@ TEST_P(TMemoAddTest, AppendsAParagraphAndReturnsTheCountBefore)
     EXPECT_EQ(memo.Lines.Count(), GetParam().count);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TMemoAddTest,
-    testing::Values(AddCase{"OneEmptyLine", "", {""}, "\r\n", 1},
-                    AddCase{"TwoEmptyLines", "", {"", ""}, "\r\n\r\n", 2},
-                    AddCase{"AfterTextTypedWithoutEnter", "abc", {"x"}, "abc\r\nx", 2},
-                    AddCase{"AfterTextTypedWithEnter", "abc\r\n", {"x"}, "abc\r\nx\r\n", 2},
-                    AddCase{"NulEndsWhatGoesIn", "", {"ab\0cd"s}, "ab", 1},
-                    AddCase{"LineAfterOneCutAtNul", "", {"ab\0cd"s, "ef"}, "ab\r\nef", 2},
-                    AddCase{"NulFirstAddsNothing", "", {"\0cd"s}, "", 0},
-                    AddCase{"CrLfInTheTextIsABreak", "", {"a\r\nb"}, "a\r\nb\r\n", 2}),
-    NameOfRow());
+INSTANTIATE_TEST_SUITE_P(Texts, TMemoAddTest,
+                         testing::Values(AddCase{"OneEmptyLine", "", {""}, "\r\n", 1},
+                                         AddCase{"TwoEmptyLines", "", {"", ""}, "\r\n\r\n", 2},
+                                         AddCase{"AfterTextTypedWithoutEnter", "abc", {"x"}, "abc\r\nx", 2},
+                                         AddCase{"AfterTextTypedWithEnter", "abc\r\n", {"x"}, "abc\r\nx\r\n", 2},
+                                         AddCase{"NulEndsWhatGoesIn", "", {"ab\0cd"s}, "ab", 1},
+                                         AddCase{"LineAfterOneCutAtNul", "", {"ab\0cd"s, "ef"}, "ab\r\nef", 2},
+                                         AddCase{"NulFirstAddsNothing", "", {"\0cd"s}, "", 0},
+                                         AddCase{"CrLfInTheTextIsABreak", "", {"a\r\nb"}, "a\r\nb\r\n", 2}),
+                         NameOfRow());
 
 TEST_F(TMemoTest, WrappedParagraphIsSeveralDisplayLinesHoldingExactlyItsCharacters)
 {
@@ -197,7 +196,7 @@ TEST_F(TMemoTest, TypedAndPastedTextKeepsToBytes)
 {
     memo.setFocus();
     TypeText(&memo, QString::fromUtf8("Gr\u00FC\u00DFe \u0151 \u20AC"));
-    EXPECT_EQ(PaneBytes(memo), "Gr\xFC\xDF" "e ? \x80");
+    EXPECT_EQ(PaneBytes(memo), "Gr\xFC\337e ? \x80");
 
     SetPaneBytes(memo, "");
     QApplication::clipboard()->setText(QString::fromUtf8("a\r\nb\nc\rd\te\u4E2D"));
@@ -306,7 +305,7 @@ TEST_F(TMemoTest, DisplayLinesAreTheLinesQtShows)
 {
     std::string text;
     for (int i = 0; i < 40; ++i) {
-        text += "Ein Satz mit Wörtern, die umbrechen: Stra\xDF" "e, K\xE4se, Br\xFC" "cke " + std::to_string(i) + ". ";
+        text += "Ein Satz mit Wörtern, die umbrechen: Stra\337e, K\xE4se, Br\374cke " + std::to_string(i) + ". ";
         if (i % 7 == 0)
             text += "\r\n";
     }

@@ -6,13 +6,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QMessageBox>
 #include <QGlyphRun>
+#include <QMessageBox>
 #include <QRawFont>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -90,14 +90,14 @@ TEST_F(WindowTest, ControlsStartAtTheirDesignedPlacesWithCaptionsAndStates)
 
 TEST_F(WindowTest, TabSkipsTheDisabledCipherButtonsUntilEnterEnablesThem)
 {
-    EXPECT_EQ(FocusWalk(10), QStringList({"Memo1", "Memo2", "Button1", "Button2", "Button5", "Button6",
-                                                 "Button7", "Button8", "Edit1", "Memo1"}));
+    EXPECT_EQ(FocusWalk(10), QStringList({"Memo1", "Memo2", "Button1", "Button2", "Button5", "Button6", "Button7",
+                                          "Button8", "Edit1", "Memo1"}));
     form->Edit1->setText("abc");
     form->Button8->setFocus();
     QTest::keyClick(form->Button8, Qt::Key_Return);
     form->Edit1->setFocus();
-    EXPECT_EQ(FocusWalk(11), QStringList({"Memo1", "Memo2", "Button1", "Button2", "Button3", "Button4",
-                                                 "Button5", "Button6", "Button7", "Button8", "Edit1"}));
+    EXPECT_EQ(FocusWalk(11), QStringList({"Memo1", "Memo2", "Button1", "Button2", "Button3", "Button4", "Button5",
+                                          "Button6", "Button7", "Button8", "Edit1"}));
 }
 
 TEST_F(WindowTest, ReturnAndSpacePressOnlyTheFocusedButton)

@@ -16,20 +16,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 TEST(InOutErrorTest, CarriesItsCodeAndGermanMessage)
 {
-    struct Case {
+    struct Case
+    {
         int code;
         const char *message;
     };
     for (const Case &c : {Case{2, "Datei nicht gefunden"}, Case{3, "Ungültiger Dateiname"},
                           Case{4, "Zu viele geöffnete Dateien"}, Case{5, "Dateizugriff verweigert"},
                           Case{100, "Versuch hinter dem Dateiende zu lesen"}, Case{101, "Zu wenig Speicherplatz"},
-                          Case{106, "Ungültige numerische Eingabe"}, Case{1, "E/A-Fehler 1"},
-                          Case{32, "E/A-Fehler 32"}, Case{103, "E/A-Fehler 103"}, Case{112, "E/A-Fehler 112"},
-                          Case{1117, "E/A-Fehler 1117"}}) {
+                          Case{106, "Ungültige numerische Eingabe"}, Case{1, "E/A-Fehler 1"}, Case{32, "E/A-Fehler 32"},
+                          Case{103, "E/A-Fehler 103"}, Case{112, "E/A-Fehler 112"}, Case{1117, "E/A-Fehler 1117"}}) {
         try {
             throw EInOutError(c.code);
         } catch (const Exception &error) {
@@ -53,16 +52,17 @@ TEST(InOutErrorTest, TheLastFailureOfAStepIsReportedOnceAndThenCleared)
 
 TEST(InOutErrorTest, SystemErrorsMapToWindowsCodes)
 {
-    struct Case {
+    struct Case
+    {
         int error;
         int code;
     };
-    for (const Case &c : {Case{ENOENT, 2}, Case{ENOTDIR, 3}, Case{ENAMETOOLONG, 3}, Case{ELOOP, 3},
-                          Case{EMFILE, 4}, Case{ENFILE, 4}, Case{EACCES, 5}, Case{EPERM, 5}, Case{EROFS, 5},
-                          Case{EISDIR, 5}, Case{EBADF, 6}, Case{ENOMEM, 8}, Case{ETXTBSY, 32},
-                          Case{EEXIST, 80}, Case{EINVAL, 87}, Case{ENOSPC, 112}, Case{EDQUOT, 112},
-                          Case{EFBIG, 223}, Case{EPIPE, 232}, Case{ENXIO, 233}, Case{EINTR, 995},
-                          Case{ECANCELED, 995}, Case{EIO, 1117}, Case{EBUSY, 31}}) {
+    for (const Case &c :
+         {Case{ENOENT, 2},   Case{ENOTDIR, 3},     Case{ENAMETOOLONG, 3}, Case{ELOOP, 3},   Case{EMFILE, 4},
+          Case{ENFILE, 4},   Case{EACCES, 5},      Case{EPERM, 5},        Case{EROFS, 5},   Case{EISDIR, 5},
+          Case{EBADF, 6},    Case{ENOMEM, 8},      Case{ETXTBSY, 32},     Case{EEXIST, 80}, Case{EINVAL, 87},
+          Case{ENOSPC, 112}, Case{EDQUOT, 112},    Case{EFBIG, 223},      Case{EPIPE, 232}, Case{ENXIO, 233},
+          Case{EINTR, 995},  Case{ECANCELED, 995}, Case{EIO, 1117},       Case{EBUSY, 31}}) {
         EXPECT_EQ(InOutCodeFromErrno(c.error), c.code) << "errno " << c.error;
     }
 }
@@ -78,14 +78,17 @@ protected:
     TempFolder folder;
 };
 
-struct OpenCase {
+struct OpenCase
+{
     const char *what;
     std::string name; // under the test's folder; "@" stands for the folder itself
     bool forWriting;
     std::string outcome;
 };
 
-class OpenFailureTest : public LineFileErrorTest, public ::testing::WithParamInterface<OpenCase> {};
+class OpenFailureTest : public LineFileErrorTest, public ::testing::WithParamInterface<OpenCase>
+{
+};
 
 TEST_P(OpenFailureTest, FailsWithTheCodeForTheCause)
 {
@@ -117,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"missing folder under one that exists", "@/sub/nowhere/x.txt", true,
                                "3 Ungültiger Dateiname"},
                       OpenCase{"a file used as folder", "@/plain.txt/x.txt", false, "3 Ungültiger Dateiname"},
-                      OpenCase{"a file used as folder, writing", "@/plain.txt/x.txt", true,
-                               "3 Ungültiger Dateiname"},
+                      OpenCase{"a file used as folder, writing", "@/plain.txt/x.txt", true, "3 Ungültiger Dateiname"},
                       OpenCase{"empty name", "", false, "3 Ungültiger Dateiname"},
                       OpenCase{"empty name, writing", "", true, "3 Ungültiger Dateiname"},
                       OpenCase{"name ending in a slash", "@/sub/", false, "3 Ungültiger Dateiname"},
@@ -193,13 +195,16 @@ TEST_F(LineFileErrorTest, AFullDeviceFailsWithTheDiskFullCode)
     EXPECT_EQ(file.GetState(), LineFile::State::Closed);
 }
 
-struct SharingCase {
+struct SharingCase
+{
     bool firstWrites;
     bool secondWrites;
     std::string outcome;
 };
 
-class SharingTest : public LineFileErrorTest, public ::testing::WithParamInterface<SharingCase> {};
+class SharingTest : public LineFileErrorTest, public ::testing::WithParamInterface<SharingCase>
+{
+};
 
 TEST_P(SharingTest, ReadersShareAndWritersShareWithNoOne)
 {
@@ -261,7 +266,8 @@ TEST_F(LineFileErrorTest, MisuseHasCodesOfItsOwn)
     const std::string path = folder / "file.txt";
     WriteBytes(path, "line\r\n");
     enum class Start { Closed, Reading, Writing };
-    struct Case {
+    struct Case
+    {
         Start start;
         std::function<void(LineFile &)> step;
         std::string outcome;

@@ -10,8 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace
-{
+namespace {
 using Call = FaultyFileSystem::Call;
 
 class LineFileFailureTest : public ::testing::Test
@@ -38,7 +37,8 @@ private:
 
 TEST_F(LineFileFailureTest, AReadErrorFailsTheStepThatMetIt)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::string bytes;
         std::function<void(LineFile &)> before; // what still succeeds
@@ -91,7 +91,8 @@ TEST_F(LineFileFailureTest, AFailedCloseStillClosesTheFile)
 
 TEST_F(LineFileFailureTest, TheLastFailureOfAStepIsTheOneReported)
 {
-    struct Case {
+    struct Case
+    {
         int first;
         int second;
         std::string outcome;

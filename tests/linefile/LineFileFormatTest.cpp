@@ -10,8 +10,7 @@
 
 using namespace std::string_literals;
 
-namespace
-{
+namespace {
 using Call = FaultyFileSystem::Call;
 
 std::vector<std::string> Lines(std::initializer_list<std::string> lines)
@@ -57,13 +56,16 @@ protected:
     TempFolder folder;
 };
 
-struct WriteCase {
+struct WriteCase
+{
     const char *what;
     std::vector<std::string> lines;
     std::string bytes;
 };
 
-class WriteFormatTest : public LineFileFormatTest, public ::testing::WithParamInterface<WriteCase> {};
+class WriteFormatTest : public LineFileFormatTest, public ::testing::WithParamInterface<WriteCase>
+{
+};
 
 TEST_P(WriteFormatTest, WritesEachLineThenCrLf)
 {
@@ -75,8 +77,7 @@ TEST_P(WriteFormatTest, WritesEachLineThenCrLf)
 INSTANTIATE_TEST_SUITE_P(
     Bytes, WriteFormatTest,
     ::testing::Values(WriteCase{"AB then an empty line", Lines({"AB", ""}), "\x41\x42\x0D\x0A\x0D\x0A"},
-                      WriteCase{"no lines", {}, ""},
-                      WriteCase{"one empty line", Lines({""}), "\r\n"},
+                      WriteCase{"no lines", {}, ""}, WriteCase{"one empty line", Lines({""}), "\r\n"},
                       WriteCase{"bytes as they stand", Lines({"a\0b\tc\xE4\xDF"s, "x\ry\nz\x1Aw"}),
                                 "a\0b\tc\xE4\xDF\r\nx\ry\nz\x1Aw\r\n"s},
                       WriteCase{"lines across the buffer", Lines({std::string(127, 'a'), std::string(300, 'b')}),
@@ -100,13 +101,16 @@ TEST_F(LineFileFormatTest, AFileIsCreatedWhenMissing)
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"new.txt"});
 }
 
-struct ReadCase {
+struct ReadCase
+{
     const char *what;
     std::string bytes;
     std::vector<std::string> lines;
 };
 
-class ReadRulesTest : public LineFileFormatTest, public ::testing::WithParamInterface<ReadCase> {};
+class ReadRulesTest : public LineFileFormatTest, public ::testing::WithParamInterface<ReadCase>
+{
+};
 
 TEST_P(ReadRulesTest, SplitsIntoLines)
 {
@@ -119,24 +123,21 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, ReadRulesTest,
     ::testing::Values(
         ReadCase{"CR LF between lines, none at the end", "AB\r\nCD", Lines({"AB", "CD"})},
-        ReadCase{"CR LF at the end", "AB\r\n", Lines({"AB"})},
-        ReadCase{"lone CR", "AB\rCD", Lines({"AB", "CD"})},
+        ReadCase{"CR LF at the end", "AB\r\n", Lines({"AB"})}, ReadCase{"lone CR", "AB\rCD", Lines({"AB", "CD"})},
         ReadCase{"lone CR at the end", "AB\r", Lines({"AB"})},
         ReadCase{"CR CR LF", "AB\r\r\nCD", Lines({"AB", "", "CD"})},
         ReadCase{"LF CR is LF then a line end", "AB\n\rCD", Lines({"AB\n", "CD"})},
         ReadCase{"LF inside lines", "AB\nCD\n", Lines({"AB\nCD\n"})},
-        ReadCase{"Ctrl-Z ends the data", "AB\x1A" "CD\r\n", Lines({"AB"})},
+        ReadCase{"Ctrl-Z ends the data", "AB\032CD\r\n", Lines({"AB"})},
         ReadCase{"Ctrl-Z after a CR", "AB\r\x1A\r\nCD", Lines({"AB"})},
-        ReadCase{"Ctrl-Z after CR LF", "AB\r\n\x1A" "CD", Lines({"AB"})},
-        ReadCase{"empty file", "", Lines({""})},
-        ReadCase{"Ctrl-Z first", "\x1A" "AB\r\n", Lines({""})},
-        ReadCase{"only CR LF", "\r\n", Lines({""})},
+        ReadCase{"Ctrl-Z after CR LF", "AB\r\n\032CD", Lines({"AB"})}, ReadCase{"empty file", "", Lines({""})},
+        ReadCase{"Ctrl-Z first", "\032AB\r\n", Lines({""})}, ReadCase{"only CR LF", "\r\n", Lines({""})},
         ReadCase{"two empty lines", "\r\n\r\n", Lines({"", ""})},
         ReadCase{"NUL, TAB and high bytes pass", "a\0\tb\xE4\xFF\r\n\0"s, Lines({"a\0\tb\xE4\xFF"s, "\0"s})},
         ReadCase{"CR last in a buffer, LF first in the next", Block127 + "\r\nCD", Lines({Block127, "CD"})},
         ReadCase{"lone CR last in a buffer", Block127 + "\rCD", Lines({Block127, "CD"})},
-        ReadCase{"Ctrl-Z first in the second buffer", Block127 + "y\x1A" "CD", Lines({Block127 + "y"})},
-        ReadCase{"Ctrl-Z first in the second buffer, after CR", Block127 + "\r\x1A" "CD", Lines({Block127})},
+        ReadCase{"Ctrl-Z first in the second buffer", Block127 + "y\032CD", Lines({Block127 + "y"})},
+        ReadCase{"Ctrl-Z first in the second buffer, after CR", Block127 + "\r\032CD", Lines({Block127})},
         ReadCase{"exactly one buffer", Block127 + "\r", Lines({Block127})}),
     [](const auto &info) { return RowName(info.param.what); });
 
@@ -156,7 +157,8 @@ TEST_F(LineFileFormatTest, ReadsLinesOfManyBuffersWhole)
 
 TEST_F(LineFileFormatTest, WritesWholeBuffersAndTheRestAtClose)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<std::string> lines;
         std::size_t wholeBuffers; // written before the close
         std::size_t rest;         // written by the close
@@ -189,7 +191,8 @@ TEST_F(LineFileFormatTest, WritesWholeBuffersAndTheRestAtClose)
 
 TEST_F(LineFileFormatTest, ReadsInBuffersAndStopsAskingAtTheEnd)
 {
-    struct Case {
+    struct Case
+    {
         std::size_t size;
         std::vector<std::size_t> reads; // the bytes each read call brought
     };

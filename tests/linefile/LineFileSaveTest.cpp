@@ -16,8 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 using Call = FaultyFileSystem::Call;
 using Names = std::vector<std::string>;
 
@@ -40,7 +39,8 @@ std::string ThreeLines()
     return bytes;
 }
 
-struct FailureCase {
+struct FailureCase
+{
     const char *what;
     Call call;
     int nth; // counted from the open

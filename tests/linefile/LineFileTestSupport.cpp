@@ -66,8 +66,7 @@ std::string Outcome(const std::function<void()> &step)
     return "ok";
 }
 
-namespace
-{
+namespace {
 // Forks a child that runs body with the writing end of a pipe and then ends;
 // gives the child's id and the reading end.
 std::pair<pid_t, int> ForkWithPipe(const std::function<void(int writeEnd)> &body)

@@ -43,7 +43,18 @@ class FaultyFileSystem : public PosixFileSystem
 {
 public:
     enum class Call {
-        Open, Read, Write, WriteAt, Close, Lock, Sync, Reserve, ChangeOwner, ChangeMode, CopyAttributes, Rename
+        Open,
+        Read,
+        Write,
+        WriteAt,
+        Close,
+        Lock,
+        Sync,
+        Reserve,
+        ChangeOwner,
+        ChangeMode,
+        CopyAttributes,
+        Rename
     };
 
     // The nth call of that kind from now on (1 = the next) fails with error.

@@ -25,8 +25,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 using Call = FaultyFileSystem::Call;
 using Names = std::vector<std::string>;
 
@@ -99,7 +98,8 @@ protected:
 
 TEST_F(SmallDiskTest, AFullDiskDuringAnInPlaceSaveLeavesBothLinksOld)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         int reserveError; // 0: the space is reserved as usual
         bool touched;     // the old content was overwritten, then put back
@@ -132,7 +132,8 @@ TEST_F(SmallDiskTest, AFullDiskDuringAnInPlaceSaveLeavesBothLinksOld)
 }
 
 // Bytes to save in place that take several chunks, and how the save is to be interrupted.
-struct KillCase {
+struct KillCase
+{
     const char *what;
     bool hardLinked; // written in place, else through a new file
     int signal;
@@ -243,12 +244,12 @@ std::string AccessAclWithNobody(mode_t mode)
         put(id, 4);
     };
     const std::uint32_t none = 0xFFFFFFFF;
-    put(2, 4); // version
-    entry(0x01, mode >> 6, none);   // owner
-    entry(0x02, 4, 65534);          // the user nobody
-    entry(0x04, mode >> 3, none);   // group
-    entry(0x10, mode >> 3, none);   // mask
-    entry(0x20, mode, none);        // others
+    put(2, 4);                    // version
+    entry(0x01, mode >> 6, none); // owner
+    entry(0x02, 4, 65534);        // the user nobody
+    entry(0x04, mode >> 3, none); // group
+    entry(0x10, mode >> 3, none); // mask
+    entry(0x20, mode, none);      // others
     return acl;
 }
 
@@ -262,13 +263,14 @@ std::string AttributeOf(const std::string &path, const char *name)
 TEST_F(SafeSaveTest, KeepsExtendedAttributesAndTheSetgidAndStickyBits)
 {
     const std::string path = folder / "target.txt";
-    struct Case {
+    struct Case
+    {
         const char *what;
         mode_t mode;
         int copyError; // when the attributes cannot be carried over, the file is written in place
     };
-    for (const Case &c : {Case{"setgid", 02640, 0}, Case{"sticky", 01644, 0},
-                          Case{"attributes refused", 02640, EPERM}}) {
+    for (const Case &c :
+         {Case{"setgid", 02640, 0}, Case{"sticky", 01644, 0}, Case{"attributes refused", 02640, EPERM}}) {
         SCOPED_TRACE(c.what);
         WriteBytes(path, OldContent);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
@@ -327,7 +329,8 @@ TEST_F(SafeSaveTest, AFileBindMountedOnItsOwnIsWrittenInPlace)
 // Another program swaps the name for a link to another file after the save opened it.
 TEST_F(SafeSaveTest, ANameSwappedDuringTheSaveFailsAndChangesNothing)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         Call when;
         std::string outcome; // of the open, then of the rest
@@ -484,7 +487,8 @@ TEST_F(SpecialFileTest, ASocketCanBeNeitherSavedNorLoaded)
 
 TEST_F(SafeSaveTest, ALoadStopsAtTheLimitAndClosesTheFile)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::string path;
         off_t size; // of a file made for the case

@@ -145,8 +145,8 @@ public:
 private:
     int CostAt(std::size_t e) const
     {
-        return model_.Quadgrams()[((plain_[e - 3] * Symbols + plain_[e - 2]) * Symbols + plain_[e - 1]) * Symbols
-                                  + plain_[e]];
+        return model_
+            .Quadgrams()[((plain_[e - 3] * Symbols + plain_[e - 2]) * Symbols + plain_[e - 1]) * Symbols + plain_[e]];
     }
 
     long Cost(const std::vector<std::uint32_t> &ends) const
@@ -237,8 +237,7 @@ std::vector<std::size_t> LengthsToTry(const CipherWalk &walk, std::size_t longes
     std::vector<double> rate(longest + 1);
     for (const std::size_t length : lengths)
         rate[length] = CoincidenceRate(walk, length);
-    std::stable_sort(lengths.begin(), lengths.end(),
-                     [&](std::size_t a, std::size_t b) { return rate[a] > rate[b]; });
+    std::stable_sort(lengths.begin(), lengths.end(), [&](std::size_t a, std::size_t b) { return rate[a] > rate[b]; });
     lengths.resize(wanted);
     std::vector<std::size_t> withDivisors;
     for (const std::size_t length : lengths)
@@ -312,13 +311,12 @@ std::vector<KeywordCandidate> RecoverKeywords(const std::vector<std::string> &ci
         return {};
 
     const std::size_t characters = walk.Characters();
-    const std::size_t longest =
-        std::clamp<std::size_t>(characters / CharactersPerLetterNeeded, 1, LongestKeyword);
+    const std::size_t longest = std::clamp<std::size_t>(characters / CharactersPerLetterNeeded, 1, LongestKeyword);
     const auto &positions = walk.Positions();
     std::size_t symbolEnd = positions.size();
     if (characters > CharactersClimbed)
-        symbolEnd = static_cast<std::size_t>(
-            std::find(positions.begin(), positions.end(), CharactersClimbed) - positions.begin());
+        symbolEnd = static_cast<std::size_t>(std::find(positions.begin(), positions.end(), CharactersClimbed) -
+                                             positions.begin());
 
     std::vector<LengthResult> results;
     for (const std::size_t length : LengthsToTry(walk, longest)) {

@@ -13,10 +13,7 @@ public:
     FileDescriptor(FileSystem &system, int fd) : system_(&system), fd_(fd) {}
     ~FileDescriptor() { Close(); }
 
-    FileDescriptor(FileDescriptor &&other) noexcept
-        : system_(other.system_), fd_(std::exchange(other.fd_, -1))
-    {
-    }
+    FileDescriptor(FileDescriptor &&other) noexcept : system_(other.system_), fd_(std::exchange(other.fd_, -1)) {}
     FileDescriptor &operator=(FileDescriptor &&other) noexcept
     {
         if (this != &other) {

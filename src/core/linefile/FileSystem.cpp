@@ -11,8 +11,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 // Runs a call that reports failure as -1 with errno, again while it is
 // interrupted, unless the interruption asks the program to end.
 template <typename Call>

@@ -2,8 +2,7 @@
 
 #include <cerrno>
 
-namespace
-{
+namespace {
 thread_local int pendingCode = 0;
 }
 
@@ -75,7 +74,8 @@ int InOutCodeFromErrno(int error)
     }
 }
 
-EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), code_(code) {}
+EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), code_(code)
+{}
 
 void RecordInOutFailure(int code)
 {

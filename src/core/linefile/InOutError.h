@@ -7,8 +7,7 @@
 // The codes that a failing file step reports. The system's failures keep the
 // Windows error numbers that the program's messages have always shown;
 // 103 to 105 are a LineFile's own misuse codes.
-namespace InOutCode
-{
+namespace InOutCode {
 constexpr int FileNotFound = 2;
 constexpr int PathNotFound = 3;
 constexpr int TooManyOpenFiles = 4;

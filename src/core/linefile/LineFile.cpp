@@ -6,17 +6,18 @@
 
 #include <fcntl.h>
 
-namespace
-{
+namespace {
 constexpr char CarriageReturn = '\r';
 constexpr char LineFeed = '\n';
 constexpr char CtrlZ = 26;
 constexpr int End = CtrlZ; // the end of the file looks like a Ctrl-Z
 } // namespace
 
-LineFile::LineFile() : LineFile(DefaultFileSystem()) {}
+LineFile::LineFile() : LineFile(DefaultFileSystem())
+{}
 
-LineFile::LineFile(FileSystem &system) : system_(system), output_(system) {}
+LineFile::LineFile(FileSystem &system) : system_(system), output_(system)
+{}
 
 LineFile::~LineFile()
 {

@@ -98,8 +98,8 @@ private:
     std::string name_;
     State state_ = State::Closed;
 
-    FileDescriptor input_;    // the file read
-    SafeReplacement output_;  // the file written
+    FileDescriptor input_;   // the file read
+    SafeReplacement output_; // the file written
     bool writeOutPerLine_ = false;
     bool endReached_ = false;
     std::uint64_t bytesRead_ = 0;

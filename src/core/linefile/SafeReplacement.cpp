@@ -12,8 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 // A temporary file's name keeps a readable part of the target's name but
 // stays well under the 255 bytes a name may have.
 constexpr std::size_t NameStemMax = 64;
@@ -25,8 +24,7 @@ std::string RandomSuffix()
 {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     thread_local std::mt19937_64 generator = [] {
-        std::seed_seq seed{static_cast<unsigned long long>(
-                               std::chrono::steady_clock::now().time_since_epoch().count()),
+        std::seed_seq seed{static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()),
                            static_cast<unsigned long long>(::getpid()),
                            static_cast<unsigned long long>(std::random_device{}())};
         return std::mt19937_64(seed);

@@ -2,8 +2,7 @@
 
 #include <csignal>
 
-namespace
-{
+namespace {
 volatile std::sig_atomic_t savesRunning = 0;
 volatile std::sig_atomic_t pendingSignal = 0;
 
