@@ -1,9 +1,12 @@
 // Times the window's commands on book-sized texts and sets them against the
 // floor: putting the same text into a bare QPlainTextEdit of the pane's size
-// and laying out every paragraph. Prints medians, ratios, scaling and the
-// process's peak memory. The file dialogs are answered as a user would.
+// and laying out every paragraph. The cipher commands fill a pane with one
+// paragraph per display line of the other, so they are also set against the
+// floor of the text they leave in their pane. Prints medians, ratios, scaling
+// and the process's peak memory. The file dialogs are answered as a user would.
 //
-//   pane_benchmark [runs]      (runs per input, default 5; 3 for the 16 MB text)
+//   pane_benchmark [runs]      (runs per input, default 5; three times as many for
+//                               the 1 MB texts, at most 3 for the 16 MB text)
 //
 // It runs on whatever platform QT_QPA_PLATFORM names (offscreen unless set);
 // scripts/bench runs it offscreen and in a real X window under Xvfb.
@@ -31,6 +34,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,36 +115,62 @@ void WriteFile(const QString &path, const std::string &bytes)
 
 // The commands once on the 16 MB text, in a process of their own so that the
 // benchmark's own copies of its texts do not count; prints the memory after
-// each command and the peak.
+// each command (resident, and what the program holds of it) and the peak.
 int MeasureMemory()
 {
-    TForm1 form;
-    form.show();
+    auto form = std::make_unique<TForm1>();
+    form->show();
     QCoreApplication::processEvents();
     QTemporaryDir dir;
     const QString inputPath = dir.filePath("eingabe.txt");
     WriteFile(inputPath, GermanParagraphs(16 * kMegabyte, 16));
     const auto report = [](const char *after) {
-        malloc_trim(0);
-        std::printf("  %-28s %6.0f MB now, %6.0f MB peak\n", after,
+        const struct mallinfo2 heap = mallinfo2();
+        std::printf("  %-28s %6.0f MB now (%4.0f MB of it allocated), %6.0f MB peak\n", after,
                     static_cast<double>(StatusKilobytes("VmRSS")) / 1024,
+                    static_cast<double>(heap.uordblks + heap.hblkhd) / kMegabyte,
                     static_cast<double>(PeakMemoryKilobytes()) / 1024);
     };
     report("start");
     AnswerNextFileDialog(inputPath.toStdString());
-    form.Button1->click();
+    form->Button1->click();
     report("Laden (left)");
-    form.Edit1->SetText("Geheim");
-    form.Button8->click();
-    form.Button3->click();
+    form->Edit1->SetText("Geheim");
+    form->Button8->click();
+    form->Button3->click();
     report("Verschl\xC3\xBCsseln");
-    form.Button4->click();
+    form->Button4->click();
     report("Entschl\xC3\xBCsseln");
     AnswerNextFileDialog(dir.filePath("ausgabe.txt").toStdString());
-    form.Button5->click();
+    form->Button5->click();
     report("Speichern (right)");
     const double peak = static_cast<double>(PeakMemoryKilobytes()) / 1024;
     std::printf("Peak memory with the 16 MB text in both panes: %.0f MB, %.1f times the text.\n", peak, peak / 16);
+
+    // What Qt's own text document needs for the same two texts: two bare
+    // QPlainTextEdits shaped like the panes, the heap trimmed on both sides.
+    malloc_trim(0);
+    const double ours = static_cast<double>(StatusKilobytes("VmRSS")) / 1024;
+    QString texts[] = {form->Memo1->toPlainText(), form->Memo2->toPlainText()};
+    const QFont font = form->Memo1->font();
+    const QSize size = form->Memo1->size();
+    form.reset();
+    QPlainTextEdit bare[2];
+    for (int pane = 0; pane < 2; ++pane) {
+        bare[pane].setFont(font);
+        bare[pane].setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        bare[pane].resize(size);
+        bare[pane].show();
+        QCoreApplication::processEvents();
+        bare[pane].setPlainText(texts[pane]);
+        texts[pane] = QString();
+        QCoreApplication::processEvents();
+    }
+    malloc_trim(0);
+    const double qts = static_cast<double>(StatusKilobytes("VmRSS")) / 1024;
+    std::printf("Trimmed, the window with both panes full: %.0f MB (%.1f times the text); two bare QPlainTextEdits "
+                "holding the same texts: %.0f MB (%.1f times).\n",
+                ours, ours / 16, qts, qts / 16);
     return 0;
 }
 
@@ -182,16 +212,18 @@ int MeasureTimes(int runs)
 
     std::printf("Generating texts...\n");
     std::vector<Input> inputs = {
-        {"1 MB", GermanParagraphs(1 * kMegabyte, 1), runs},
+        // More runs for the small texts, whose times are short and noisy.
+        {"1 MB", GermanParagraphs(1 * kMegabyte, 1), 3 * runs},
         {"4 MB", GermanParagraphs(4 * kMegabyte, 4), runs},
         {"2 MB, one paragraph", GermanParagraph(2 * kMegabyte, 2), runs},
         {"200000 short lines", GermanShortLines(200000, 3), runs},
-        {"1 MB, no break", std::string(kMegabyte, 'a'), runs, false},
+        {"1 MB, no break", std::string(kMegabyte, 'a'), 3 * runs, false},
         {"16 MB", GermanParagraphs(16 * kMegabyte, 16), std::max(1, std::min(runs, 3))},
     };
 
     std::map<std::string, std::map<std::string, double>> medians;
     std::map<std::string, double> floors;
+    std::map<std::string, std::map<std::string, double>> ownFloors; // per input and command
     std::printf("\n%-22s %9s %9s", "input (seconds)", "size MB", "floor");
     for (const auto &command : kCommands)
         std::printf(" %14s", command.c_str());
@@ -203,7 +235,7 @@ int MeasureTimes(int runs)
         WriteFile(inputPath, input.text);
 
         const QString widgetText = WidgetTextFromBytes(input.text);
-        std::vector<double> floor;
+        std::vector<double> floor, cipherFloor, plainFloor;
         std::map<std::string, std::vector<double>> times;
         for (int run = 0; run < input.runs; ++run) {
             if (input.floor)
@@ -218,8 +250,26 @@ int MeasureTimes(int runs)
             times[kCommands[4]].push_back(Seconds([&] { form.Button4->click(); }));
             AnswerNextFileDialog(outputPath.toStdString());
             times[kCommands[5]].push_back(Seconds([&] { form.Button5->click(); }));
+            // Measured after the commands, whose heap a floor of a book in
+            // short paragraphs would otherwise leave in disorder.
+            if (input.floor) {
+                cipherFloor.push_back(FloorSeconds(form.Memo2->toPlainText(), *form.Memo2));
+                plainFloor.push_back(FloorSeconds(form.Memo1->toPlainText(), *form.Memo1));
+            }
         }
 
+        if (input.floor) {
+            // The text each command leaves in a pane, or saves: the loaded
+            // text for "Laden", the cipher text for "Verschlüsseln" and for
+            // "Speichern" of the right pane, the plain text one paragraph per
+            // line of the cipher text for "Entschlüsseln".
+            const double cipher = Median(cipherFloor);
+            ownFloors[input.name] = {{kCommands[0], Median(floor)},
+                                     {kCommands[2], cipher},
+                                     {kCommands[3], cipher},
+                                     {kCommands[4], Median(plainFloor)},
+                                     {kCommands[5], cipher}};
+        }
         floors[input.name] = input.floor ? Median(floor) : 0;
         std::printf("%-22s %9.1f %9.3f", input.name.c_str(), static_cast<double>(input.text.size()) / kMegabyte,
                     floors[input.name]);
@@ -243,7 +293,25 @@ int MeasureTimes(int runs)
             std::printf(" %14.2f", medians[input.name][command] / floors[input.name]);
         std::printf("\n");
     }
-    std::printf("%-22s %9s", "no break / 1 MB prose", "");
+    std::printf("\n%-22s %9s", "ratio to own text's floor", "");
+    for (const auto &command : kCommands)
+        std::printf(" %14s", command.c_str());
+    std::printf("\n");
+    for (const Input &input : inputs) {
+        if (!input.floor)
+            continue;
+        std::printf("%-22s %9s", input.name.c_str(), "");
+        for (const auto &command : kCommands) {
+            const auto own = ownFloors[input.name].find(command);
+            if (own == ownFloors[input.name].end())
+                std::printf(" %14s", "-");
+            else
+                std::printf(" %14.2f", medians[input.name][command] / own->second);
+        }
+        std::printf("   (cipher text floor %.3f s)\n", ownFloors[input.name][kCommands[2]]);
+    }
+
+    std::printf("\n%-22s %9s", "no break / 1 MB prose", "");
     for (const auto &command : kCommands)
         std::printf(" %14.2f", medians["1 MB, no break"][command] / medians["1 MB"][command]);
     std::printf("\n");
@@ -251,7 +319,15 @@ int MeasureTimes(int runs)
     std::printf("%-22s %9s", "16 MB / 1 MB", "");
     for (const auto &command : kCommands)
         std::printf(" %14.1f", medians["16 MB"][command] / medians["1 MB"][command]);
-    std::printf("\n%-22s %9.1f\n", "floor 16 MB / 1 MB", floors["16 MB"] / floors["1 MB"]);
+    std::printf("\n%-22s %9s", "own floor 16 MB / 1 MB", "");
+    for (const auto &command : kCommands) {
+        const auto own = ownFloors["16 MB"].find(command);
+        if (own == ownFloors["16 MB"].end())
+            std::printf(" %14s", "-");
+        else
+            std::printf(" %14.1f", own->second / ownFloors["1 MB"][command]);
+    }
+    std::printf("\n");
 
     MeasureKeys(*form.Memo1, runs);
     return 0;

@@ -48,6 +48,7 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     doc->setDocumentLayout(layout_);
     setDocument(doc);
     layout_->setPaintDevice(viewport());
+    connect(doc, &QTextDocument::contentsChange, this, [this] { mappedBy_ = nullptr; });
     doc->setDefaultFont(font());
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -307,6 +308,7 @@ void TMemoLines::PutAllMapped(char (*byteMap)(char))
             std::transform(text.begin(), text.end(), text.begin(), mapsTo);
             doc->setPlainText(text);
         }
+        memo_.mappedBy_ = byteMap;
     }
     // The pass over every line counts them all.
     memo_.layout_->KnowAll();

@@ -40,7 +40,9 @@ public:
     // soon as it is in, so that a book is not held twice over.
     void AddAll(std::vector<std::string> lines);
     // Put(i, Get(i) with every byte mapped) for every display line, the lines
-    // that the new wrap points bring about included. byteMap never gives NUL.
+    // that the new wrap points bring about included. byteMap never gives NUL
+    // and maps its own results to themselves (a fold), so that the pane need
+    // not look at its text again while it has not changed since the last map.
     void PutAllMapped(char (*byteMap)(char));
 
 private:
@@ -116,4 +118,7 @@ private:
 
     // The pane's display lines; owned by the document.
     PaneLayout *layout_;
+    // The map that PutAllMapped last applied while the text has not changed
+    // since, so that mapping it again would change nothing; null otherwise.
+    char (*mappedBy_)(char) = nullptr;
 };

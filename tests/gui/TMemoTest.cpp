@@ -348,4 +348,23 @@ TEST_F(TMemoTest, PutAllMappedReachesLinesThatTheWiderTextPushesOn)
     EXPECT_EQ(PaneBytes(memo), folded);
 }
 
+// A second map of an unchanged pane has nothing to do, but every change in
+// between is mapped.
+TEST_F(TMemoTest, PutAllMappedMapsWhatChangedSinceTheLastMap)
+{
+    SetPaneBytes(memo, "erste zeile\r\nzweite");
+    memo.Lines.PutAllMapped(FoldedToUpper);
+    ASSERT_EQ(PaneBytes(memo), "ERSTE ZEILE\r\nZWEITE");
+
+    memo.setFocus();
+    memo.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&memo, "xy");
+    memo.Lines.PutAllMapped(FoldedToUpper);
+    EXPECT_EQ(PaneBytes(memo), "ERSTE ZEILE\r\nZWEITEXY");
+
+    QTextCursor(memo.document()).insertText("vorn ");
+    memo.Lines.PutAllMapped(FoldedToUpper);
+    EXPECT_EQ(PaneBytes(memo), "VORN ERSTE ZEILE\r\nZWEITEXY");
+}
+
 } // namespace
