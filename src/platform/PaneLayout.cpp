@@ -99,12 +99,18 @@ QRectF PaneLayout::blockBoundingRect(const QTextBlock &block) const
     // caret over it; with lines laid out, its own layout leaves the block alone.
     if (block.isValid() && block.layout()->lineCount() == 0) {
         auto *self = const_cast<PaneLayout *>(this);
-        if (!Known(block)) {
+        bool countChanged = false;
+        if (Known(block)) {
+            LayOutLines(block);
+        } else if (ParagraphWrapper::QtBreaksInLinearTime(block.text())) {
+            countChanged = self->KnowFromQtsLines(block);
+        } else {
             ParagraphWrapper wrapper = Wrapper();
-            if (self->Know(block, wrapper))
-                emit self->documentSizeChanged(documentSize());
+            countChanged = self->Know(block, wrapper);
+            LayOutLines(block);
         }
-        LayOutLines(block);
+        if (countChanged)
+            emit self->documentSizeChanged(documentSize());
     }
     return QPlainTextDocumentLayout::blockBoundingRect(block);
 }
@@ -138,8 +144,18 @@ bool PaneLayout::Known(const QTextBlock &block)
 
 bool PaneLayout::Know(QTextBlock block, ParagraphWrapper &wrapper)
 {
-    const QString text = block.text();
-    const std::vector<int> &lengths = wrapper.Wrap(text);
+    return Record(block, wrapper.Wrap(block.text()));
+}
+
+bool PaneLayout::KnowFromQtsLines(const QTextBlock &block)
+{
+    const qreal width = TextWidth();
+    return Record(block, LayOut(block, document()->defaultTextOption().wrapMode(), INT_MAX,
+                                [width](QTextLine &line, int) { line.setLineWidth(width); }));
+}
+
+bool PaneLayout::Record(QTextBlock block, const std::vector<int> &lengths)
+{
     const int count = static_cast<int>(lengths.size());
     if (count > 1) {
         auto *points = new WrapPoints;
@@ -159,26 +175,38 @@ bool PaneLayout::Know(QTextBlock block, ParagraphWrapper &wrapper)
 
 void PaneLayout::LayOutLines(const QTextBlock &block) const
 {
-    const QTextDocument *doc = document();
+    const qreal width = TextWidth();
+    // WrapAnywhere: see SetLength.
+    LayOut(block, QTextOption::WrapAnywhere, block.lineCount(), [&](QTextLine &line, int index) {
+        SetLength(line, LineEnd(block, index) - LineStart(block, index), width);
+    });
+}
+
+std::vector<int> PaneLayout::LayOut(const QTextBlock &block, QTextOption::WrapMode wrapMode, int maxLines,
+                                    const std::function<void(QTextLine &, int)> &makeLine) const
+{
     QTextLayout *layout = block.layout();
-    QTextOption option = doc->defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAnywhere); // see SetLength
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(wrapMode);
     layout->setTextOption(option);
-    const qreal margin = doc->documentMargin();
+    const qreal margin = document()->documentMargin();
     qreal height = 0;
+    std::vector<int> lengths;
     layout->beginLayout();
-    for (int line = 0; line < block.lineCount(); ++line) {
-        QTextLine textLine = layout->createLine();
-        if (!textLine.isValid())
+    for (int index = 0; index < maxLines; ++index) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
             break;
-        textLine.setLeadingIncluded(true);
-        SetLength(textLine, LineEnd(block, line) - LineStart(block, line), TextWidth());
-        textLine.setPosition(QPointF(margin, height));
-        height += textLine.height();
-        if (textLine.leading() < 0)
-            height += qCeil(textLine.leading());
+        line.setLeadingIncluded(true);
+        makeLine(line, index);
+        line.setPosition(QPointF(margin, height));
+        height += line.height();
+        if (line.leading() < 0)
+            height += qCeil(line.leading());
+        lengths.push_back(line.textLength());
     }
     layout->endLayout();
+    return lengths;
 }
 
 ParagraphWrapper PaneLayout::Wrapper() const

@@ -3,6 +3,9 @@
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 
+#include <functional>
+#include <vector>
+
 class ParagraphWrapper;
 
 // The display lines of a pane: how each paragraph (a block of the document)
@@ -16,8 +19,9 @@ class ParagraphWrapper;
 //  - its user data holds the ends of its display lines when it has more than
 //    one (a one-line paragraph needs no record; the record of an unknown one
 //    is out of date and is replaced when it becomes known);
-//  - its QTextLayout, when it has lines, holds exactly those lines: they are
-//    laid out here from the record, never by Qt's own line breaking.
+//  - its QTextLayout, when it has lines, holds exactly those lines: laid out
+//    here from the record, or, where the record was taken from them, by Qt's
+//    own line breaking (see below).
 // An unknown paragraph has no lines laid out; its line count is only what the
 // view goes by until it paints the paragraph (Qt counts a new one one line).
 // A paragraph becomes unknown when an edit touches it (documentChanged), and
@@ -27,6 +31,10 @@ class ParagraphWrapper;
 //
 // Wrap points are found lazily: a paragraph that Qt's view paints or scrolls
 // over becomes known then, all of them when the pane's lines are counted.
+// A paragraph painted while unknown is laid out by Qt's own line breaking and
+// its record taken from those lines, in one pass, unless it holds a run
+// without break opportunities that would make Qt's breaking quadratic; every
+// other paragraph is wrapped by ParagraphWrapper.
 class PaneLayout : public QPlainTextDocumentLayout
 {
     Q_OBJECT
@@ -55,8 +63,18 @@ private:
     // Finds the wrap points of an unknown block; returns whether its line
     // count changed.
     bool Know(QTextBlock block, ParagraphWrapper &wrapper);
+    // Makes block known with display lines of the given lengths; returns
+    // whether its line count changed.
+    static bool Record(QTextBlock block, const std::vector<int> &lengths);
+    // Lays an unknown block out with Qt's own line breaking and makes it
+    // known from those lines; returns whether its line count changed.
+    bool KnowFromQtsLines(const QTextBlock &block);
     // Lays the block's known lines out in its QTextLayout for painting.
     void LayOutLines(const QTextBlock &block) const;
+    // Lays block out in its QTextLayout, at most maxLines lines, each made by
+    // makeLine from its index; returns the lengths of the lines.
+    std::vector<int> LayOut(const QTextBlock &block, QTextOption::WrapMode wrapMode, int maxLines,
+                            const std::function<void(QTextLine &, int index)> &makeLine) const;
     ParagraphWrapper Wrapper() const;
     // The width the text wraps at.
     qreal TextWidth() const;

@@ -1,5 +1,7 @@
 #include "platform/ParagraphWrapper.h"
 
+#include <QTextBoundaryFinder>
+
 namespace {
 
 // Characters laid out at a time: many lines, so that the one laid out again
@@ -44,4 +46,18 @@ const std::vector<int> &ParagraphWrapper::Wrap(const QString &paragraph)
             window = kWindow;
         }
     }
+}
+
+bool ParagraphWrapper::QtBreaksInLinearTime(const QString &paragraph)
+{
+    if (paragraph.size() <= kWindow)
+        return true;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, paragraph);
+    qsizetype last = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
+        if (at - last > kWindow)
+            return false;
+        last = at;
+    }
+    return true;
 }

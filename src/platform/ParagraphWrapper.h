@@ -24,6 +24,10 @@ public:
     // they add up to its length. Valid until the next call.
     const std::vector<int> &Wrap(const QString &paragraph);
 
+    // Whether Qt's own line breaking takes time linear in paragraph's length:
+    // no run without a break opportunity is longer than a window.
+    static bool QtBreaksInLinearTime(const QString &paragraph);
+
 private:
     QTextLayout layout_;
     qreal width_;

@@ -71,6 +71,15 @@ protected:
         return paragraphs;
     }
 
+    // What Qt's view does before it paints or scrolls over every paragraph,
+    // before anything counts the pane's lines.
+    void PaintEveryParagraph()
+    {
+        QTextDocument *doc = memo.document();
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+            doc->documentLayout()->blockBoundingRect(block);
+    }
+
     // The line counts of the paragraphs, which Qt's view scrolls by.
     std::vector<int> ScrolledCounts()
     {
@@ -123,6 +132,10 @@ TEST_F(PaneLayoutTest, ModelIsQtsLineBreakingAfterEveryKindOfChange)
     memo.Lines.AddAll({longParagraph.substr(0, longParagraph.find("\r\n")), "", "kurz", "ende"});
     ExpectModelIsQts("a load");
 
+    SetPaneBytes(memo, PaneBytes(memo));
+    PaintEveryParagraph();
+    ExpectModelIsQts("painting before the lines are counted");
+
     memo.resize(memo.width() * 3 / 2, memo.height());
     ExpectModelIsQts("a wider pane");
     memo.resize(memo.width() / 2, memo.height());
@@ -172,6 +185,9 @@ TEST_P(PaneLayoutUnbreakableTest, PaintedLinesAreTheDisplayLines)
 {
     SetPaneBytes(memo, GetParam().text);
     ExpectModelIsQts("a load");
+    SetPaneBytes(memo, GetParam().text);
+    PaintEveryParagraph();
+    ExpectModelIsQts("painting before the lines are counted");
     std::string joined;
     for (const std::string &line : memo.Lines.GetAll()) {
         EXPECT_FALSE(line.empty());
