@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +58,32 @@ void SetLength(QTextLine &line, int length, qreal width)
     }
 }
 
+// Unknown paragraphs wrapped together, with copies of their text.
+struct Slice
+{
+    // Characters a slice holds: enough that handing it to another thread
+    // costs little beside wrapping it, few beside a book.
+    static constexpr qsizetype kCharacters = 1 << 17;
+
+    std::vector<QTextBlock> blocks;
+    std::vector<QString> texts;
+    std::vector<std::vector<int>> lengths; // of each paragraph's display lines, once wrapped
+    qsizetype characters = 0;
+
+    void Add(const QTextBlock &block)
+    {
+        blocks.push_back(block);
+        texts.push_back(block.text());
+        characters += texts.back().size();
+    }
+    bool Full() const { return characters >= kCharacters; }
+    void Wrap(ParagraphWrapper &wrapper)
+    {
+        for (const QString &text : texts)
+            lengths.push_back(wrapper.Wrap(text));
+    }
+};
+
 } // namespace
 
 PaneLayout::PaneLayout(QTextDocument *document) : QPlainTextDocumentLayout(document)
@@ -74,12 +102,42 @@ void PaneLayout::SetWidth(int width)
 
 int PaneLayout::KnowAll()
 {
-    ParagraphWrapper wrapper = Wrapper();
+    // A slice of unknown paragraphs is wrapped on a second thread while this
+    // one collects and wraps the next: Qt's line breaking may run on any
+    // thread, and a slice holds copies of its paragraphs' text, so no thread
+    // but this one touches the document.
+    ParagraphWrapper here = Wrapper();
+    ParagraphWrapper there = Wrapper();
+    Slice mine, theirs;
+    std::future<void> wrappingTheirs;
     bool countsChanged = false;
+    const auto record = [&countsChanged](Slice &slice) {
+        for (std::size_t i = 0; i < slice.blocks.size(); ++i)
+            countsChanged |= Record(slice.blocks[i], slice.lengths[i]);
+        slice = Slice();
+    };
+    const auto wrapBoth = [&] {
+        mine.Wrap(here);
+        if (wrappingTheirs.valid()) {
+            wrappingTheirs.get();
+            record(theirs);
+        }
+        record(mine);
+    };
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (!Known(block))
-            countsChanged |= Know(block, wrapper);
+        if (Known(block))
+            continue;
+        mine.Add(block);
+        if (!mine.Full())
+            continue;
+        if (wrappingTheirs.valid()) {
+            wrapBoth();
+        } else {
+            std::swap(mine, theirs);
+            wrappingTheirs = std::async(std::launch::async, [&theirs, &there] { theirs.Wrap(there); });
+        }
     }
+    wrapBoth();
     if (countsChanged)
         emit documentSizeChanged(documentSize());
     return document()->lineCount();

@@ -44,7 +44,8 @@ public:
     // The width of the area the text wraps in; 0 or less does not wrap.
     void SetWidth(int width);
 
-    // Makes every paragraph known; returns the number of display lines.
+    // Makes every paragraph known, a book on two threads; returns the number
+    // of display lines.
     int KnowAll();
 
     // Where display line `line` of a known paragraph ends, from its start.

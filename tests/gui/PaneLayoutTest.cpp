@@ -162,6 +162,17 @@ TEST_F(PaneLayoutTest, ModelIsQtsLineBreakingAfterEveryKindOfChange)
     ExpectModelIsQts("a command");
 }
 
+// A book is wrapped a slice at a time on two threads; every paragraph of every
+// slice gets its own lines.
+TEST_F(PaneLayoutTest, ModelIsQtsLineBreakingForABook)
+{
+    std::string book;
+    for (int chapter = 0; book.size() < 700000; ++chapter)
+        book += Prose(chapter % 40) + "\r\n" + std::string(static_cast<std::size_t>(chapter % 3), '\t') + "\r\n";
+    SetPaneBytes(memo, book);
+    ExpectModelIsQts("a book");
+}
+
 // Runs without break opportunities, which Qt breaks anywhere.
 struct UnbreakableCase
 {
