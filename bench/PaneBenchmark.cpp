@@ -203,6 +203,32 @@ void MeasureKeys(TMemo &pane, int runs)
                 Median(end) * 1000, Median(pageDown) * 1000);
 }
 
+using Medians = std::map<std::string, std::map<std::string, double>>; // per input and command
+
+// A table of every command's median against a floor, for the inputs that have
+// one; floorOf gives 0 where a command has none.
+void PrintRatios(const char *title, const std::vector<Input> &inputs, const Medians &medians,
+                 const std::function<double(const std::string &input, const std::string &command)> &floorOf)
+{
+    std::printf("\n%-22s %9s", title, "");
+    for (const auto &command : kCommands)
+        std::printf(" %14s", command.c_str());
+    std::printf("\n");
+    for (const Input &input : inputs) {
+        if (!input.floor)
+            continue;
+        std::printf("%-22s %9s", input.name.c_str(), "");
+        for (const auto &command : kCommands) {
+            const double floor = floorOf(input.name, command);
+            if (floor > 0)
+                std::printf(" %14.2f", medians.at(input.name).at(command) / floor);
+            else
+                std::printf(" %14s", "-");
+        }
+        std::printf("\n");
+    }
+}
+
 int MeasureTimes(int runs)
 {
     TForm1 form;
@@ -221,10 +247,10 @@ int MeasureTimes(int runs)
         {"16 MB", GermanParagraphs(16 * kMegabyte, 16), std::max(1, std::min(runs, 3))},
     };
 
-    std::map<std::string, std::map<std::string, double>> medians;
+    Medians medians;
     std::map<std::string, double> floors;
-    std::map<std::string, std::map<std::string, double>> ownFloors; // per input and command
-    std::printf("\n%-22s %9s %9s", "input (seconds)", "size MB", "floor");
+    Medians ownFloors;
+    std::printf("\n%-22s %9s %9s %12s", "input (seconds)", "size MB", "floor", "cipher floor");
     for (const auto &command : kCommands)
         std::printf(" %14s", command.c_str());
     std::printf(" %12s\n", "peak MB");
@@ -271,8 +297,8 @@ int MeasureTimes(int runs)
                                      {kCommands[5], cipher}};
         }
         floors[input.name] = input.floor ? Median(floor) : 0;
-        std::printf("%-22s %9.1f %9.3f", input.name.c_str(), static_cast<double>(input.text.size()) / kMegabyte,
-                    floors[input.name]);
+        std::printf("%-22s %9.1f %9.3f %12.3f", input.name.c_str(), static_cast<double>(input.text.size()) / kMegabyte,
+                    floors[input.name], input.floor ? ownFloors[input.name][kCommands[2]] : 0.);
         for (const auto &command : kCommands) {
             medians[input.name][command] = Median(times[command]);
             std::printf(" %14.3f", medians[input.name][command]);
@@ -281,35 +307,13 @@ int MeasureTimes(int runs)
         std::fflush(stdout);
     }
 
-    std::printf("\n%-22s %9s", "ratio to the floor", "");
-    for (const auto &command : kCommands)
-        std::printf(" %14s", command.c_str());
-    std::printf("\n");
-    for (const Input &input : inputs) {
-        if (!input.floor)
-            continue;
-        std::printf("%-22s %9s", input.name.c_str(), "");
-        for (const auto &command : kCommands)
-            std::printf(" %14.2f", medians[input.name][command] / floors[input.name]);
-        std::printf("\n");
-    }
-    std::printf("\n%-22s %9s", "ratio to own text's floor", "");
-    for (const auto &command : kCommands)
-        std::printf(" %14s", command.c_str());
-    std::printf("\n");
-    for (const Input &input : inputs) {
-        if (!input.floor)
-            continue;
-        std::printf("%-22s %9s", input.name.c_str(), "");
-        for (const auto &command : kCommands) {
-            const auto own = ownFloors[input.name].find(command);
-            if (own == ownFloors[input.name].end())
-                std::printf(" %14s", "-");
-            else
-                std::printf(" %14.2f", medians[input.name][command] / own->second);
-        }
-        std::printf("   (cipher text floor %.3f s)\n", ownFloors[input.name][kCommands[2]]);
-    }
+    PrintRatios("ratio to the floor", inputs, medians,
+                [&](const std::string &input, const std::string &) { return floors[input]; });
+    PrintRatios("ratio to own text's floor", inputs, medians,
+                [&](const std::string &input, const std::string &command) {
+                    const auto own = ownFloors[input].find(command);
+                    return own == ownFloors[input].end() ? 0. : own->second;
+                });
 
     std::printf("\n%-22s %9s", "no break / 1 MB prose", "");
     for (const auto &command : kCommands)
