@@ -7,9 +7,9 @@
 // Windows-1252, one paragraph a line, that the statistics were not made from.
 // With SHOW_MISSES set it also prints every keyword that it missed.
 
-#include "core/Cipher.h"
-#include "core/keyrecovery/GermanModel.h"
-#include "core/keyrecovery/KeyRecovery.h"
+#include "Cipher.h"
+#include "keyrecovery/GermanModel.h"
+#include "keyrecovery/KeyRecovery.h"
 
 #include <algorithm>
 #include <chrono>

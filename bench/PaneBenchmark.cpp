@@ -13,9 +13,9 @@
 
 #include "DialogAnswer.h"
 #include "GermanText.h"
-#include "platform/PaneCodec.h"
-#include "platform/TApplication.h"
-#include "ui/TForm1.h"
+#include "PaneCodec.h"
+#include "TApplication.h"
+#include "TForm1.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

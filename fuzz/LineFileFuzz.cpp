@@ -2,7 +2,7 @@
 // against a separate model of the reading rules, then writes them back and
 // checks the bytes. The file lives in memory behind the system-call seam, so
 // the real buffer and refill code runs at full speed.
-#include "core/linefile/LineFile.h"
+#include "linefile/LineFile.h"
 
 #include <algorithm>
 #include <cerrno>

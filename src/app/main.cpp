@@ -1,7 +1,7 @@
-#include "app/CommandLine.h"
-#include "core/linefile/Termination.h"
-#include "platform/TApplication.h"
-#include "ui/TForm1.h"
+#include "CommandLine.h"
+#include "TApplication.h"
+#include "TForm1.h"
+#include "linefile/Termination.h"
 
 #include <csignal>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "cli/CliFileSystem.h"
+#include "CliFileSystem.h"
 
 #include <algorithm>
 #include <cerrno>

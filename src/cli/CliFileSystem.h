@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/linefile/FileSystem.h"
+#include "linefile/FileSystem.h"
 
 #include <map>
 #include <string>

@@ -1,13 +1,13 @@
 // ririvavur-cli: the keyword cipher and the key recovery for whole files, on
 // the same core as the window and with the same file rules.
 
-#include "cli/CliFileSystem.h"
-#include "core/Cipher.h"
-#include "core/ErrorBoxText.h"
-#include "core/Exception.h"
-#include "core/Keyword.h"
-#include "core/keyrecovery/KeyRecovery.h"
-#include "core/linefile/LineFile.h"
+#include "Cipher.h"
+#include "CliFileSystem.h"
+#include "ErrorBoxText.h"
+#include "Exception.h"
+#include "Keyword.h"
+#include "keyrecovery/KeyRecovery.h"
+#include "linefile/LineFile.h"
 
 #include <cstdio>
 #include <cstdlib>

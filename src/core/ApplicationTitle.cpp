@@ -1,4 +1,4 @@
-#include "core/ApplicationTitle.h"
+#include "ApplicationTitle.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/Cipher.h"
+#include "Cipher.h"
 
 void FoldToUpper(std::string &text)
 {

@@ -1,4 +1,4 @@
-#include "core/ErrorBoxText.h"
+#include "ErrorBoxText.h"
 
 std::string ErrorBoxText(std::string message)
 {

@@ -1,6 +1,6 @@
-#include "core/Keyword.h"
+#include "Keyword.h"
 
-#include "core/Cipher.h"
+#include "Cipher.h"
 
 std::string NormaliseKeyword(std::string_view text)
 {

@@ -1,4 +1,4 @@
-#include "core/PaneCharset.h"
+#include "PaneCharset.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/PaneText.h"
+#include "PaneText.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/ApplicationTitle.h"
+#include "ApplicationTitle.h"
 #include "NamedRows.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/Cipher.h"
+#include "Cipher.h"
 
 #include <gtest/gtest.h>
 

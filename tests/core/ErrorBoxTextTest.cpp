@@ -1,4 +1,4 @@
-#include "core/ErrorBoxText.h"
+#include "ErrorBoxText.h"
 #include "NamedRows.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "core/keyrecovery/KeyRecovery.h"
-#include "core/Cipher.h"
-#include "core/keyrecovery/GermanModel.h"
+#include "keyrecovery/KeyRecovery.h"
+#include "Cipher.h"
+#include "keyrecovery/GermanModel.h"
 
 #include <gtest/gtest.h>
 

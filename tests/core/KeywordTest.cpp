@@ -1,4 +1,4 @@
-#include "core/Keyword.h"
+#include "Keyword.h"
 #include "NamedRows.h"
 
 #include <gtest/gtest.h>

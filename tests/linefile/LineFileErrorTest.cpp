@@ -1,9 +1,10 @@
 // How failing steps are reported: the codes, the German messages, the real
 // failures of the system, sharing and misuse.
-#include "LineFileTestSupport.h"
+#include "FileTestSupport.h"
+#include "NamedRows.h"
 
-#include "core/Exception.h"
-#include "core/linefile/LineFile.h"
+#include "Exception.h"
+#include "linefile/LineFile.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ protected:
 
 struct OpenCase
 {
-    const char *what;
+    const char *Name;
     std::string name; // under the test's folder; "@" stands for the folder itself
     bool forWriting;
     std::string outcome;
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"a folder, writing", "@/sub", true, "5 Dateizugriff verweigert"},
                       OpenCase{"a NUL in the name", "@/plain.txt\0x"s, false, "3 Ungültiger Dateiname"},
                       OpenCase{"a NUL in the name, writing", "@/missing\0x"s, true, "3 Ungültiger Dateiname"}),
-    [](const auto &info) { return RowName(info.param.what); });
+    NameOfRow());
 
 TEST_F(LineFileErrorTest, TooManyOpenFiles)
 {

@@ -1,8 +1,8 @@
 // Failures the machine will not produce on demand, injected through the
 // system-call seam: the step reports the code and leaves the file closed.
-#include "LineFileTestSupport.h"
+#include "FileTestSupport.h"
 
-#include "core/linefile/LineFile.h"
+#include "linefile/LineFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // The bytes a LineFile writes and the lines it reads from them.
-#include "LineFileTestSupport.h"
+#include "FileTestSupport.h"
+#include "NamedRows.h"
 
-#include "core/linefile/LineFile.h"
+#include "linefile/LineFile.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ protected:
 
 struct WriteCase
 {
-    const char *what;
+    const char *Name;
     std::vector<std::string> lines;
     std::string bytes;
 };
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "a\0b\tc\xE4\xDF\r\nx\ry\nz\x1Aw\r\n"s},
                       WriteCase{"lines across the buffer", Lines({std::string(127, 'a'), std::string(300, 'b')}),
                                 std::string(127, 'a') + "\r\n" + std::string(300, 'b') + "\r\n"}),
-    [](const auto &info) { return RowName(info.param.what); });
+    NameOfRow());
 
 TEST_F(LineFileFormatTest, ZeroLinesOverAnExistingFileLeaveItEmpty)
 {
@@ -103,7 +104,7 @@ TEST_F(LineFileFormatTest, AFileIsCreatedWhenMissing)
 
 struct ReadCase
 {
-    const char *what;
+    const char *Name;
     std::string bytes;
     std::vector<std::string> lines;
 };
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Ctrl-Z first in the second buffer", Block127 + "y\032CD", Lines({Block127 + "y"})},
         ReadCase{"Ctrl-Z first in the second buffer, after CR", Block127 + "\r\032CD", Lines({Block127})},
         ReadCase{"exactly one buffer", Block127 + "\r", Lines({Block127})}),
-    [](const auto &info) { return RowName(info.param.what); });
+    NameOfRow());
 
 TEST_F(LineFileFormatTest, ReadsLinesOfManyBuffersWhole)
 {

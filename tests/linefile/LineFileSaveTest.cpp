@@ -1,8 +1,9 @@
 // A save replaces the file only when it has been written whole: a failure
 // leaves the old file as it was and nothing behind.
-#include "LineFileTestSupport.h"
+#include "FileTestSupport.h"
+#include "NamedRows.h"
 
-#include "core/linefile/LineFile.h"
+#include "linefile/LineFile.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                           FailureCase{"rename fails", Call::Rename, 1, EIO, "1117 E/A-Fehler 1117"}),
         ::testing::Bool()),
     [](const auto &info) {
-        return RowName(std::get<0>(info.param).what) + (std::get<1>(info.param) ? "_OverAFile" : "_NewFile");
+        return TestName(std::get<0>(info.param).what) + (std::get<1>(info.param) ? "_OverAFile" : "_NewFile");
     });
 
 // A real failure, not an injected one: the file size limit stops the writes.

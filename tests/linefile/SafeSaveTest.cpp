@@ -1,9 +1,10 @@
 // Saves that never lose the old content, whatever happens on the way: full
 // disks, kills, files that cannot be replaced, special files, races.
-#include "LineFileTestSupport.h"
+#include "FileTestSupport.h"
+#include "NamedRows.h"
 
-#include "core/linefile/LineFile.h"
-#include "core/linefile/Termination.h"
+#include "linefile/LineFile.h"
+#include "linefile/Termination.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ TEST_F(SmallDiskTest, AFullDiskDuringAnInPlaceSaveLeavesBothLinksOld)
 // Bytes to save in place that take several chunks, and how the save is to be interrupted.
 struct KillCase
 {
-    const char *what;
+    const char *Name;
     bool hardLinked; // written in place, else through a new file
     int signal;
 };
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Kills, KilledSaveTest,
                                            KillCase{"SIGTERM_ThroughANewFile", false, SIGTERM},
                                            KillCase{"SIGTERM_InPlace", true, SIGTERM},
                                            KillCase{"SIGHUP_InPlace", true, SIGHUP}),
-                         [](const auto &info) { return std::string(info.param.what); });
+                         NameOfRow());
 
 TEST_F(SafeSaveTest, TerminationOutsideASaveEndsTheProgramAtOnce)
 {

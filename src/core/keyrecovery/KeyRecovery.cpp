@@ -1,6 +1,6 @@
-#include "core/keyrecovery/KeyRecovery.h"
+#include "keyrecovery/KeyRecovery.h"
 
-#include "core/keyrecovery/GermanModel.h"
+#include "keyrecovery/GermanModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "core/linefile/FileSystem.h"
+#include "linefile/FileSystem.h"
 
-#include "core/linefile/Termination.h"
+#include "linefile/Termination.h"
 
 #include <algorithm>
 #include <cerrno>

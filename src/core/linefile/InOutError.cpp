@@ -1,4 +1,4 @@
-#include "core/linefile/InOutError.h"
+#include "linefile/InOutError.h"
 
 #include <cerrno>
 

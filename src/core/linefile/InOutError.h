@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Exception.h"
+#include "Exception.h"
 
 #include <string>
 

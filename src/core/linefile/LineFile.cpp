@@ -1,4 +1,4 @@
-#include "core/linefile/LineFile.h"
+#include "linefile/LineFile.h"
 
 #include <algorithm>
 #include <cerrno>

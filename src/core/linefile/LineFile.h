@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/linefile/FileDescriptor.h"
-#include "core/linefile/FileSystem.h"
-#include "core/linefile/InOutError.h"
-#include "core/linefile/SafeReplacement.h"
+#include "linefile/FileDescriptor.h"
+#include "linefile/FileSystem.h"
+#include "linefile/InOutError.h"
+#include "linefile/SafeReplacement.h"
 
 #include <array>
 #include <cstddef>

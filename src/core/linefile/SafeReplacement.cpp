@@ -1,6 +1,6 @@
-#include "core/linefile/SafeReplacement.h"
+#include "linefile/SafeReplacement.h"
 
-#include "core/linefile/InOutError.h"
+#include "linefile/InOutError.h"
 
 #include <algorithm>
 #include <cerrno>

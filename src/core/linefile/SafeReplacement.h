@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/linefile/FileDescriptor.h"
-#include "core/linefile/FileSystem.h"
-#include "core/linefile/Termination.h"
+#include "linefile/FileDescriptor.h"
+#include "linefile/FileSystem.h"
+#include "linefile/Termination.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "core/linefile/Termination.h"
+#include "linefile/Termination.h"
 
 #include <csignal>
 

@@ -1,0 +1,63 @@
+#include "ParagraphWrapper.h"
+
+#include <QTextBoundaryFinder>
+
+namespace {
+
+// Characters laid out at a time: many lines, so that the one laid out again
+// at a window's end costs little, and few enough that a run without break
+// opportunities, which Qt scans to the window's end for every line, stays cheap.
+constexpr qsizetype kWindow = 1024;
+
+} // namespace
+
+ParagraphWrapper::ParagraphWrapper(const QFont &font, const QTextOption &option, qreal width) : width_(width)
+{
+    layout_.setFont(font);
+    layout_.setTextOption(option);
+}
+
+const std::vector<int> &ParagraphWrapper::Wrap(const QString &paragraph)
+{
+    lengths_.clear();
+    qsizetype start = 0;
+    qsizetype window = kWindow;
+    for (;;) {
+        const bool last = paragraph.size() - start <= window;
+        const qsizetype size = last ? paragraph.size() - start : window;
+        layout_.setText(start == 0 && last ? paragraph : paragraph.mid(start, size)); // shared when whole
+        layout_.beginLayout();
+        qsizetype taken = 0;
+        for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+            line.setLineWidth(width_);
+            const qsizetype end = line.textStart() + line.textLength();
+            if (!last && end >= size)
+                break; // the rest of its word or its spaces may lie beyond the window
+            lengths_.push_back(line.textLength());
+            taken = end;
+        }
+        layout_.endLayout();
+        if (last)
+            return lengths_;
+        if (taken == 0) {
+            window *= 2; // not one whole line in the window
+        } else {
+            start += taken;
+            window = kWindow;
+        }
+    }
+}
+
+bool ParagraphWrapper::QtBreaksInLinearTime(const QString &paragraph)
+{
+    if (paragraph.size() <= kWindow)
+        return true;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, paragraph);
+    qsizetype last = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
+        if (at - last > kWindow)
+            return false;
+        last = at;
+    }
+    return true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "PaneLayout.h"
+#include "TMemoLines.h"
+
+#include <QPlainTextEdit>
+
+// A multi-line pane of 8-bit text that wraps at its width, with no scroll
+// bars; Tab moves the focus on.
+class TMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget *parent = nullptr);
+
+    TMemoLines Lines{*this};
+
+    // Empties the pane and its undo history.
+    void Clear();
+
+    // The context menu: Qt's standard entries, then the pane's own actions
+    // (QWidget::addAction). The caller owns it.
+    QMenu *CreateContextMenu();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    // Text leaves a pane as its real characters and comes in as what a
+    // pane can hold.
+    QMimeData *createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    // Without the focus a pane keeps its selection but does not show it.
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    friend class TMemoLines;
+    friend class TMemoAppender;
+
+    bool LastLineEmpty() const;
+    // A cursor that selects display line index, or a null cursor past the end.
+    QTextCursor LineCursor(int index) const;
+    // Inserts text at the end, not undoably, and leaves the caret after it.
+    void Append(const QString &text);
+    void ShowSelection(bool show);
+    // Puts the caret where the last Put of a pass over every line leaves it.
+    void PlaceCaretAfterLastLine();
+
+    // The pane's display lines; owned by the document.
+    PaneLayout *layout_;
+    // The map that PutAllMapped last applied while the text has not changed
+    // since, so that mapping it again would change nothing; null otherwise.
+    char (*mappedBy_)(char) = nullptr;
+};

@@ -1,0 +1,280 @@
+// The display-line model of a pane against Qt's own line breaking and
+// against the lines the pane paints.
+
+#include "GuiTestSupport.h"
+#include "NamedRows.h"
+
+#include "Cipher.h"
+#include "PaneCodec.h"
+
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class PaneLayoutTest : public ShownPaneTest
+{
+protected:
+    // Every paragraph broken by Qt itself, a fresh layout of the whole
+    // paragraph at the pane's font, options and width, as Qt's plain text
+    // layout breaks it; one entry per paragraph.
+    std::vector<Lines> QtLines()
+    {
+        const QTextDocument *doc = memo.document();
+        QTextLayout layout;
+        layout.setFont(QFont(doc->defaultFont(), memo.viewport()));
+        layout.setTextOption(doc->defaultTextOption());
+        std::vector<Lines> paragraphs;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            const QString text = block.text();
+            layout.setText(text);
+            layout.beginLayout();
+            Lines lines;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(memo.viewport()->width() - 2 * doc->documentMargin());
+                lines.push_back(BytesFromWidgetText(text.mid(line.textStart(), line.textLength())));
+            }
+            layout.endLayout();
+            paragraphs.push_back(lines);
+        }
+        return paragraphs;
+    }
+
+    // The lines each paragraph is painted with, laid out where Qt's view
+    // asks for them before it paints a paragraph.
+    std::vector<Lines> PaintedLines()
+    {
+        QTextDocument *doc = memo.document();
+        std::vector<Lines> paragraphs;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            doc->documentLayout()->blockBoundingRect(block);
+            Lines lines;
+            for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                const QTextLine line = block.layout()->lineAt(i);
+                lines.push_back(BytesFromWidgetText(block.text().mid(line.textStart(), line.textLength())));
+            }
+            paragraphs.push_back(lines);
+        }
+        return paragraphs;
+    }
+
+    // What Qt's view does before it paints or scrolls over every paragraph,
+    // before anything counts the pane's lines.
+    void PaintEveryParagraph()
+    {
+        QTextDocument *doc = memo.document();
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+            doc->documentLayout()->blockBoundingRect(block);
+    }
+
+    // The line counts of the paragraphs, which Qt's view scrolls by.
+    std::vector<int> ScrolledCounts()
+    {
+        std::vector<int> counts;
+        for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next())
+            counts.push_back(block.lineCount());
+        return counts;
+    }
+
+    // Count, every display line, the counts the view scrolls by and the lines
+    // painted all agree with Qt's own line breaking.
+    void ExpectModelIsQts(const std::string &after)
+    {
+        SCOPED_TRACE("after " + after);
+        const std::vector<Lines> qt = QtLines();
+        Lines flat;
+        std::vector<int> counts;
+        for (const Lines &paragraph : qt) {
+            flat.insert(flat.end(), paragraph.begin(), paragraph.end());
+            counts.push_back(static_cast<int>(paragraph.size()));
+        }
+        if (flat.back().empty())
+            flat.pop_back(); // an empty last line is not counted
+
+        ASSERT_EQ(memo.Lines.Count(), static_cast<int>(flat.size()));
+        EXPECT_EQ(memo.Lines.GetAll(), flat);
+        for (int i = 0; i < memo.Lines.Count(); i += 7)
+            EXPECT_EQ(memo.Lines.Get(i), flat[static_cast<std::size_t>(i)]) << "line " << i;
+        EXPECT_EQ(ScrolledCounts(), counts);
+        EXPECT_EQ(memo.document()->lineCount(), std::accumulate(counts.begin(), counts.end(), 0));
+        EXPECT_EQ(PaintedLines(), qt);
+    }
+};
+
+std::string Prose(int sentences)
+{
+    std::string text;
+    for (int i = 0; i < sentences; ++i) {
+        text += "Ein Satz mit W\xF6rtern, die umbrechen: Stra\337e, K\xE4se, Br\374cke " + std::to_string(i) + ". ";
+        if (i % 9 == 8)
+            text += "\r\n";
+    }
+    return text;
+}
+
+TEST_F(PaneLayoutTest, ModelIsQtsLineBreakingAfterEveryKindOfChange)
+{
+    const std::string longParagraph = Prose(8) + Prose(8) + Prose(8);
+    SetPaneBytes(memo, Prose(30) + "\r\n" + "zwei\tTabulatoren\tmitten\tdrin und noch mehr Text dahinter\r\n");
+    memo.Lines.AddAll({longParagraph.substr(0, longParagraph.find("\r\n")), "", "kurz", "ende"});
+    ExpectModelIsQts("a load");
+
+    SetPaneBytes(memo, PaneBytes(memo));
+    PaintEveryParagraph();
+    ExpectModelIsQts("painting before the lines are counted");
+
+    memo.resize(memo.width() * 3 / 2, memo.height());
+    ExpectModelIsQts("a wider pane");
+    memo.resize(memo.width() / 2, memo.height());
+    ExpectModelIsQts("a narrower pane");
+
+    QFont font = memo.font();
+    font.setPixelSize(17);
+    memo.setFont(font);
+    ExpectModelIsQts("a font change");
+
+    // The paragraph that the view shows first, changed in its middle.
+    const QTextBlock first = memo.document()->firstBlock();
+    ASSERT_GT(first.lineCount(), 4);
+    QTextCursor cursor(first);
+    cursor.setPosition(first.position() + first.length() / 2);
+    cursor.insertText("eingef\xC3\xBCgter Text, der die Zeilen verschiebt ");
+    ExpectModelIsQts("an edit in the middle of a long paragraph");
+
+    cursor.setPosition(first.position() + first.length() - 1);
+    cursor.deleteChar(); // the break to the next paragraph
+    ExpectModelIsQts("an edit that joins two paragraphs");
+
+    memo.Lines.PutAllMapped(FoldedToUpper);
+    ExpectModelIsQts("a command");
+}
+
+// A book is wrapped a slice at a time on two threads; every paragraph of every
+// slice gets its own lines.
+TEST_F(PaneLayoutTest, ModelIsQtsLineBreakingForABook)
+{
+    std::string book;
+    for (int chapter = 0; book.size() < 700000; ++chapter)
+        book += Prose(chapter % 40) + "\r\n" + std::string(static_cast<std::size_t>(chapter % 3), '\t') + "\r\n";
+    SetPaneBytes(memo, book);
+    ExpectModelIsQts("a book");
+}
+
+// Runs without break opportunities, which Qt breaks anywhere.
+struct UnbreakableCase
+{
+    const char *Name;
+    std::string text;
+};
+
+class PaneLayoutUnbreakableTest : public PaneLayoutTest, public testing::WithParamInterface<UnbreakableCase>
+{
+};
+
+std::string HexDigits(std::size_t count)
+{
+    std::string digits;
+    for (std::size_t i = 0; i < count; ++i)
+        digits += "0123456789abcdef"[(i * 7 + i / 5) % 16];
+    return digits;
+}
+
+TEST_P(PaneLayoutUnbreakableTest, PaintedLinesAreTheDisplayLines)
+{
+    SetPaneBytes(memo, GetParam().text);
+    ExpectModelIsQts("a load");
+    SetPaneBytes(memo, GetParam().text);
+    PaintEveryParagraph();
+    ExpectModelIsQts("painting before the lines are counted");
+    std::string joined;
+    for (const std::string &line : memo.Lines.GetAll()) {
+        EXPECT_FALSE(line.empty());
+        joined += line;
+    }
+    std::string paragraphs = GetParam().text;
+    paragraphs.erase(std::remove(paragraphs.begin(), paragraphs.end(), '\r'), paragraphs.end());
+    paragraphs.erase(std::remove(paragraphs.begin(), paragraphs.end(), '\n'), paragraphs.end());
+    EXPECT_EQ(joined, paragraphs);
+    EXPECT_GT(memo.Lines.Count(), 20);
+
+    // Painted for real, at the end of the pane as well.
+    memo.viewport()->repaint();
+    memo.moveCursor(QTextCursor::End);
+    memo.viewport()->repaint();
+    ExpectModelIsQts("painting");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PaneLayoutUnbreakableTest,
+    testing::Values(UnbreakableCase{"OneLetter", std::string(6000, 'a')}, UnbreakableCase{"HexDigits", HexDigits(6000)},
+                    UnbreakableCase{"AfterOrdinaryWords", Prose(3) + "und dann " + std::string(6000, 'W') + " ende"},
+                    UnbreakableCase{"SeveralParagraphs", std::string(3000, 'x') + "\r\n" + HexDigits(3000) + "\r\n" +
+                                                             std::string(2500, 'i')},
+                    UnbreakableCase{"Spaces", "vorn" + std::string(5000, ' ') + Prose(20) + std::string(100, '\t')}),
+    NameOfRow());
+
+TEST_F(PaneLayoutTest, TypingInsideALongParagraphKeepsTheViewOnItsLine)
+{
+    SetPaneBytes(memo, "oben\r\n" + Prose(60).substr(0, 3000) + "\r\nunten");
+    memo.setFocus();
+    const QTextBlock paragraph = memo.document()->findBlockByNumber(1);
+    QTextCursor cursor(paragraph);
+    cursor.setPosition(paragraph.position() + 2000);
+    memo.setTextCursor(cursor);
+    memo.centerCursor();
+    const int topLine = memo.verticalScrollBar()->value();
+    ASSERT_GT(topLine - paragraph.firstLineNumber(), 10) << "the view shows the middle of the paragraph";
+
+    QTest::keyClicks(&memo, "x");
+    EXPECT_EQ(memo.verticalScrollBar()->value(), topLine);
+}
+
+// The wrap points of a paragraph, which stay the same object while they are known.
+std::vector<const QTextBlockUserData *> WrapRecords(const TMemo &memo)
+{
+    std::vector<const QTextBlockUserData *> records;
+    for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next())
+        records.push_back(block.userData());
+    return records;
+}
+
+TEST_F(PaneLayoutTest, KnownParagraphsAreNotWrappedAgain)
+{
+    SetPaneBytes(memo, Prose(40));
+    memo.Lines.Count();
+    const auto before = WrapRecords(memo);
+    ASSERT_GT(std::count_if(before.begin(), before.end(), [](auto *record) { return record != nullptr; }), 3);
+
+    memo.Lines.GetAll();
+    memo.Lines.PutAllMapped([](char c) { return c; }); // a command that changes nothing
+    memo.Lines.Get(5);
+    EXPECT_EQ(WrapRecords(memo), before);
+
+    // An edit wraps the paragraph it touches again, and no other.
+    const QTextBlock third = memo.document()->findBlockByNumber(2);
+    QTextCursor(third).insertText("Neu ");
+    memo.Lines.Count();
+    const auto after = WrapRecords(memo);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (i == 2)
+            EXPECT_NE(after[i], before[i]);
+        else
+            EXPECT_EQ(after[i], before[i]) << "paragraph " << i;
+    }
+}
+
+} // namespace
