@@ -8,8 +8,8 @@
 // With SHOW_MISSES set it also prints every keyword that it missed.
 
 #include "Cipher.h"
-#include "keyrecovery/GermanModel.h"
 #include "keyrecovery/KeyRecovery.h"
+#include "keyrecovery/LanguageModel.h"
 
 #include <algorithm>
 #include <chrono>
@@ -73,7 +73,7 @@ Lines Encrypt(const std::string &keyword, Lines lines)
 
 std::vector<double> GermanLetterShares()
 {
-    const auto &model = keyrecovery::GermanModel::Builtin();
+    const auto &model = keyrecovery::LanguageModel::Builtin(keyrecovery::Language::German);
     std::vector<double> share(keyrecovery::Letters);
     double sum = 0;
     for (int c = 0; c < keyrecovery::Letters; ++c)

@@ -1,9 +1,11 @@
 #include "keyrecovery/KeyRecovery.h"
 #include "Cipher.h"
-#include "keyrecovery/GermanModel.h"
+#include "keyrecovery/LanguageModel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -66,7 +68,33 @@ TEST(CoincidenceRate, CountsEqualLettersAtEqualKeyPositionsAlongTheWalk)
     EXPECT_EQ(start.LetterCount(), 4u);
 }
 
-TEST(GermanModel, SeesTextAsLettersOtherLettersAndWordBoundaries)
+TEST(CipherWalk, KeepsNoMoreThanItsCharactersAndOneBreakBetweenThem)
+{
+    // A million empty lines cost nothing, and the line break between two
+    // characters is one boundary however many lines lie between them.
+    CipherWalk walk(10);
+    EXPECT_TRUE(walk.Add("A"));
+    for (int n = 0; n < 1000000; ++n)
+        ASSERT_TRUE(walk.Add(""));
+    EXPECT_TRUE(walk.Add("B"));
+    using keyrecovery::Boundary;
+    EXPECT_EQ(walk.Symbols(), (std::vector<std::uint8_t>{Boundary, Boundary, Boundary, 0, Boundary, 1}));
+    EXPECT_EQ(walk.Positions().back(), 1u);
+
+    // Full after ten characters: the rest of that line and every further
+    // line are left out.
+    EXPECT_TRUE(walk.Add("CDEFG"));
+    EXPECT_FALSE(walk.Add("HIJKLMN"));
+    EXPECT_TRUE(walk.Full());
+    EXPECT_EQ(walk.Characters(), 10u);
+    const std::size_t kept = walk.Symbols().size();
+    for (int n = 0; n < 1000; ++n)
+        EXPECT_FALSE(walk.Add(n % 2 ? "" : "OP"));
+    EXPECT_EQ(walk.Symbols().size(), kept);
+    EXPECT_EQ(walk.Positions().size(), kept);
+}
+
+TEST(LanguageModel, SeesTextAsLettersOtherLettersAndWordBoundaries)
 {
     using namespace keyrecovery;
     EXPECT_EQ(SymbolOfByte('A'), 0);
@@ -77,13 +105,24 @@ TEST(GermanModel, SeesTextAsLettersOtherLettersAndWordBoundaries)
     EXPECT_EQ(SymbolOfByte(' '), Boundary);
     EXPECT_EQ(SymbolOfByte('7'), Boundary);
 
-    const GermanModel &model = GermanModel::Builtin();
+    const LanguageModel &model = LanguageModel::Builtin(Language::German);
     EXPECT_NE(model.Source().find("fortunes-de"), std::string_view::npos);
     // German: E is the commonest letter, and after SCH a C is rare.
     for (int letter = 0; letter < Letters; ++letter)
         EXPECT_LE(model.UnigramCost('E' - 'A'), model.UnigramCost(letter));
     EXPECT_LT(model.Cost('S' - 'A', 'C' - 'A', 'H' - 'A', 'E' - 'A'),
               model.Cost('S' - 'A', 'C' - 'A', 'H' - 'A', 'C' - 'A'));
+
+    // English: after a word's TH comes E rather than C; the letters spread
+    // wider than in German, so their coincidence level lies lower.
+    const LanguageModel &english = LanguageModel::Builtin(Language::English);
+    EXPECT_NE(english.Source().find("fortunes-min"), std::string_view::npos);
+    EXPECT_LT(english.Cost(Boundary, 'T' - 'A', 'H' - 'A', 'E' - 'A'),
+              english.Cost(Boundary, 'T' - 'A', 'H' - 'A', 'C' - 'A'));
+    EXPECT_LT(english.Cost(Boundary, 'T' - 'A', 'H' - 'A', 'E' - 'A'),
+              model.Cost(Boundary, 'T' - 'A', 'H' - 'A', 'E' - 'A'));
+    EXPECT_GT(model.CoincidenceLevel(), english.CoincidenceLevel());
+    EXPECT_GT(english.CoincidenceLevel(), 0.06);
 }
 
 TEST(RecoverKeywords, FindsTheKeywordOfGermanCipherText)
@@ -140,6 +179,85 @@ TEST(RecoverKeywords, FindsNothingWithoutLetters)
     EXPECT_TRUE(RecoverKeywords({}).empty());
     EXPECT_TRUE(RecoverKeywords({"", "1234 5678, \xC4\xD6\xDC!"}).empty());
     EXPECT_TRUE(RecoverKeywords(Encrypt("ABC", kPlainText), 0).empty());
+}
+
+TEST(AnalyseCipherText, SaysWhetherTheTextHasLettersEnough)
+{
+    struct Case
+    {
+        Lines text;
+        LetterSupply letters;
+        std::size_t rates;
+    };
+    const Case cases[] = {
+        {{}, LetterSupply::None, 0},
+        {{"12 \xC4\xD6!", ""}, LetterSupply::None, 0},
+        {{"AB CD", "EFG"}, LetterSupply::TooFew, 3},
+        {{"ABCDEFG"}, LetterSupply::TooFew, 3},
+        {{"ABCD EFGH"}, LetterSupply::Enough, 4},
+    };
+    for (const Case &c : cases) {
+        const KeyAnalysis analysis = AnalyseCipherText(c.text);
+        EXPECT_EQ(analysis.Letters, c.letters) << c.text.size();
+        EXPECT_EQ(analysis.CoincidenceRates.size(), c.rates);
+        EXPECT_EQ(analysis.Candidates.empty(), c.letters != LetterSupply::Enough);
+    }
+}
+
+TEST(AnalyseCipherText, ChartsTheCoincidencesAndNamesTheLengthAndLanguage)
+{
+    Lines text;
+    for (int n = 0; n < 3; ++n)
+        text.insert(text.end(), kPlainText.begin(), kPlainText.end());
+    const KeyAnalysis analysis = AnalyseCipherText(Encrypt("ZUGVOGEL", text));
+    ASSERT_EQ(analysis.CoincidenceRates.size(), KeyAnalysis::LongestCharted);
+    EXPECT_EQ(analysis.ChosenLength, 8u);
+    EXPECT_EQ(analysis.ChosenLanguage, Language::German);
+    EXPECT_EQ(analysis.Candidates.front().Keyword, "ZUGVOGEL");
+    EXPECT_EQ(analysis.Candidates.front().Language, Language::German);
+    EXPECT_EQ(analysis.Candidates.front().Length, 8u);
+    // The right length and its multiples stand out of the chart, near the
+    // language's level; the others lie near that of random letters.
+    for (std::size_t length = 1; length <= analysis.CoincidenceRates.size(); ++length) {
+        const double rate = analysis.CoincidenceRates[length - 1];
+        if (length % 8 == 0)
+            EXPECT_GT(rate, 0.8 * analysis.LanguageLevel) << length;
+        else
+            EXPECT_LT(rate, 0.5 * (analysis.LanguageLevel + analysis.RandomLevel)) << length;
+    }
+    EXPECT_NEAR(analysis.LanguageLevel, 0.074, 0.004);
+    EXPECT_DOUBLE_EQ(analysis.RandomLevel, 1.0 / 26);
+}
+
+TEST(AnalyseCipherText, ReportsProgressAndStopsWhenCancelled)
+{
+    const Lines cipher = Encrypt("WINTER", kPlainText);
+    std::vector<double> shares;
+    KeyAnalysisOptions options;
+    options.Progress = [&](double share) { shares.push_back(share); };
+    const KeyAnalysis full = AnalyseCipherText(cipher, options);
+    EXPECT_FALSE(full.Cancelled);
+    ASSERT_FALSE(shares.empty());
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_GT(shares.front(), 0.0);
+    EXPECT_DOUBLE_EQ(shares.back(), 1.0);
+
+    std::atomic<bool> cancel{false};
+    options.Cancel = &cancel;
+    options.Progress = [&](double) { cancel = true; };
+    const KeyAnalysis stopped = AnalyseCipherText(cipher, options);
+    EXPECT_TRUE(stopped.Cancelled);
+    EXPECT_TRUE(stopped.Candidates.empty());
+}
+
+TEST(LanguageCode, NamesEachLanguageByItsCode)
+{
+    EXPECT_EQ(LanguageCode(Language::German), "de");
+    EXPECT_EQ(LanguageCode(Language::English), "en");
+    EXPECT_EQ(LanguageOfCode("de"), Language::German);
+    EXPECT_EQ(LanguageOfCode("en"), Language::English);
+    EXPECT_EQ(LanguageOfCode("fr"), std::nullopt);
+    EXPECT_EQ(LanguageOfCode("DE"), std::nullopt);
 }
 
 } // namespace

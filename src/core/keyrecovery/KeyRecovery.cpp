@@ -1,6 +1,6 @@
 #include "keyrecovery/KeyRecovery.h"
 
-#include "keyrecovery/GermanModel.h"
+#include "keyrecovery/LanguageModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +19,10 @@ constexpr std::size_t ContextLength = 3;
 // letters of a wrong, longer keyword fit it better than that.
 const long LetterPenalty = std::lround(2 * std::log(26.0) * CostScale);
 // Keywords are looked for up to this length, and only with at least this
-// many characters of text per keyword letter.
+// many characters of text per keyword letter: with fewer, any text fits.
 constexpr std::size_t LongestKeyword = 100;
-constexpr std::size_t CharactersPerLetterNeeded = 5;
-// The key lengths are ranked on at most this many characters, and the
-// climbing works on at most that many; more tell no more.
-constexpr std::size_t CharactersRead = 200000;
+constexpr std::size_t FewestCharactersPerLetter = 3;
+// The climbing works on at most this many characters; more tell no more.
 constexpr std::size_t CharactersClimbed = 4000;
 // Key lengths tried in full, in characters times lengths; the rest only when
 // their coincidence rate ranks them among the likeliest.
@@ -50,8 +48,9 @@ int PlainLetter(int cipherLetter, int shift)
 class KeySearch
 {
 public:
-    KeySearch(const CipherWalk &walk, std::size_t length, std::size_t symbolEnd)
-        : model_(GermanModel::Builtin()), cipher_(walk.Symbols()), plain_(cipher_.begin(), cipher_.begin() + symbolEnd),
+    KeySearch(const LanguageModel &model, const CipherWalk &walk, std::size_t length, std::size_t symbolEnd,
+              const std::atomic<bool> *cancel)
+        : model_(model), cancel_(cancel), cipher_(walk.Symbols()), plain_(cipher_.begin(), cipher_.begin() + symbolEnd),
           letters_(length), affected_(length), key_(length, 0)
     {
         const auto &positions = walk.Positions();
@@ -90,14 +89,14 @@ public:
     // together, as long as the text gets likelier.
     void Climb(bool pairs)
     {
-        for (;;) {
+        while (!Cancelled()) {
             bool improved = false;
             for (std::size_t j = 0; j < key_.size(); ++j)
                 improved |= BestSingle(j);
             if (improved)
                 continue;
             if (pairs && key_.size() > 1)
-                for (std::size_t j = 0; j < key_.size(); ++j)
+                for (std::size_t j = 0; j < key_.size() && !Cancelled(); ++j)
                     improved |= BestPair(j, (j + 1) % key_.size());
             if (!improved)
                 return;
@@ -133,6 +132,8 @@ public:
             cost += CostAt(e);
         return cost;
     }
+
+    bool Cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
 
     std::string Keyword() const
     {
@@ -208,7 +209,8 @@ private:
         return best != start || bestNext != startNext;
     }
 
-    const GermanModel &model_;
+    const LanguageModel &model_;
+    const std::atomic<bool> *cancel_;
     const std::vector<std::uint8_t> &cipher_;
     std::vector<std::uint8_t> plain_;
     std::vector<std::vector<std::uint32_t>> letters_;  // per keyword letter: the letters it shifts
@@ -219,6 +221,7 @@ private:
 
 struct LengthResult
 {
+    Language language;
     std::size_t length;
     std::string keyword;
     long cost; // with the keyword's own cost
@@ -249,6 +252,23 @@ std::vector<std::size_t> LengthsToTry(const CipherWalk &walk, std::size_t longes
     return withDivisors;
 }
 
+// Until the confidence is calibrated on held-out text: the share of the
+// best keyword in the likelihood of all candidates found, each weighed by
+// the probability of the text it decrypts to (costs in 1/CostScale nats).
+std::vector<int> Confidences(const std::vector<LengthResult> &distinct)
+{
+    std::vector<double> weights;
+    double sum = 0;
+    for (const LengthResult &result : distinct) {
+        weights.push_back(std::exp(-static_cast<double>(result.cost - distinct.front().cost) / CostScale));
+        sum += weights.back();
+    }
+    std::vector<int> percent;
+    for (const double weight : weights)
+        percent.push_back(static_cast<int>(std::floor(100 * weight / sum)));
+    return percent;
+}
+
 } // namespace
 
 std::string ShortestKeyword(std::string_view keyword)
@@ -262,24 +282,52 @@ std::string ShortestKeyword(std::string_view keyword)
     return std::string(keyword);
 }
 
-CipherWalk::CipherWalk(const std::vector<std::string> &lines, std::size_t maxCharacters)
+std::string_view LanguageCode(Language language)
+{
+    return language == Language::English ? "en" : "de";
+}
+
+std::optional<Language> LanguageOfCode(std::string_view code)
+{
+    for (const Language language : keyrecovery::Languages)
+        if (LanguageCode(language) == code)
+            return language;
+    return std::nullopt;
+}
+
+CipherWalk::CipherWalk(std::size_t maxCharacters) : maxCharacters_(maxCharacters)
 {
     symbols_.assign(ContextLength, Boundary);
     positions_.assign(ContextLength, NoPosition);
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        if (n > 0) {
-            symbols_.push_back(Boundary);
-            positions_.push_back(NoPosition);
-        }
-        for (const char byte : lines[n]) {
-            if (characters_ == maxCharacters)
-                return;
-            const std::uint8_t symbol = SymbolOfByte(static_cast<unsigned char>(byte));
-            letters_ += symbol < Letters;
-            symbols_.push_back(symbol);
-            positions_.push_back(static_cast<std::uint32_t>(characters_++));
-        }
+}
+
+CipherWalk::CipherWalk(const std::vector<std::string> &lines, std::size_t maxCharacters) : CipherWalk(maxCharacters)
+{
+    for (const std::string &line : lines)
+        if (!Add(line))
+            break;
+}
+
+bool CipherWalk::Add(std::string_view line)
+{
+    if (Full())
+        return false;
+    // The break before this line; after a break or at the start, where the
+    // last symbol is no character, another one tells the statistics nothing.
+    if (lineStarted_ && positions_.back() != NoPosition) {
+        symbols_.push_back(Boundary);
+        positions_.push_back(NoPosition);
     }
+    lineStarted_ = true;
+    for (const char byte : line) {
+        if (Full())
+            return false;
+        const std::uint8_t symbol = SymbolOfByte(static_cast<unsigned char>(byte));
+        letters_ += symbol < Letters;
+        symbols_.push_back(symbol);
+        positions_.push_back(static_cast<std::uint32_t>(characters_++));
+    }
+    return !Full();
 }
 
 double CoincidenceRate(const CipherWalk &walk, std::size_t keyLength)
@@ -304,26 +352,60 @@ double CoincidenceRate(const CipherWalk &walk, std::size_t keyLength)
     return pairs > 0 ? equal / pairs : 0;
 }
 
-std::vector<KeywordCandidate> RecoverKeywords(const std::vector<std::string> &cipherLines, std::size_t count)
+KeyAnalysis AnalyseCipherText(const std::vector<std::string> &cipherLines, const KeyAnalysisOptions &options)
 {
-    const CipherWalk walk(cipherLines, CharactersRead);
-    if (walk.LetterCount() == 0 || count == 0)
-        return {};
+    return AnalyseCipherText(CipherWalk(cipherLines), options);
+}
+
+KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &options)
+{
+    KeyAnalysis analysis;
+    const auto cancelled = [&] { return options.Cancel && options.Cancel->load(std::memory_order_relaxed); };
+    const auto progress = [&](double share) {
+        if (options.Progress)
+            options.Progress(share);
+    };
+    analysis.ChosenLanguage = options.ForcedLanguage.value_or(Language::German);
+    analysis.LanguageLevel = LanguageModel::Builtin(analysis.ChosenLanguage).CoincidenceLevel();
+    const std::size_t letters = walk.LetterCount();
+    for (std::size_t length = 1; length <= KeyAnalysis::LongestCharted && 2 * length <= letters; ++length)
+        analysis.CoincidenceRates.push_back(CoincidenceRate(walk, length));
+    analysis.Letters = letters == 0                            ? LetterSupply::None
+                       : letters < KeyAnalysis::MinimumLetters ? LetterSupply::TooFew
+                                                               : LetterSupply::Enough;
+    if (analysis.Letters != LetterSupply::Enough || options.Candidates == 0)
+        return analysis;
 
     const std::size_t characters = walk.Characters();
-    const std::size_t longest = std::clamp<std::size_t>(characters / CharactersPerLetterNeeded, 1, LongestKeyword);
+    const std::size_t longest = std::clamp<std::size_t>(characters / FewestCharactersPerLetter, 1, LongestKeyword);
     const auto &positions = walk.Positions();
     std::size_t symbolEnd = positions.size();
     if (characters > CharactersClimbed)
         symbolEnd = static_cast<std::size_t>(std::find(positions.begin(), positions.end(), CharactersClimbed) -
                                              positions.begin());
 
+    std::vector<Language> languages(std::begin(keyrecovery::Languages), std::end(keyrecovery::Languages));
+    if (options.ForcedLanguage)
+        languages = {*options.ForcedLanguage};
+    const std::vector<std::size_t> lengths = LengthsToTry(walk, longest);
+    const double steps = static_cast<double>(languages.size() * lengths.size() + LengthsRefined);
+    double done = 0;
+
     std::vector<LengthResult> results;
-    for (const std::size_t length : LengthsToTry(walk, longest)) {
-        KeySearch search(walk, length, symbolEnd);
-        search.StartFromSingleLetters();
-        search.Climb(false);
-        results.push_back({length, search.Keyword(), search.TotalCost() + LetterPenalty * static_cast<long>(length)});
+    for (const Language language : languages) {
+        const LanguageModel &model = LanguageModel::Builtin(language);
+        for (const std::size_t length : lengths) {
+            KeySearch search(model, walk, length, symbolEnd, options.Cancel);
+            search.StartFromSingleLetters();
+            search.Climb(false);
+            if (cancelled()) {
+                analysis.Cancelled = true;
+                return analysis;
+            }
+            results.push_back(
+                {language, length, search.Keyword(), search.TotalCost() + LetterPenalty * static_cast<long>(length)});
+            progress(++done / steps);
+        }
     }
     const auto byCost = [](const LengthResult &a, const LengthResult &b) { return a.cost < b.cost; };
     std::stable_sort(results.begin(), results.end(), byCost);
@@ -334,14 +416,19 @@ std::vector<KeywordCandidate> RecoverKeywords(const std::vector<std::string> &ci
         LengthResult &result = results[n];
         if (static_cast<double>(result.cost) > refinedCost)
             break;
-        KeySearch search(walk, result.length, symbolEnd);
+        KeySearch search(LanguageModel::Builtin(result.language), walk, result.length, symbolEnd, options.Cancel);
         search.StartFromSingleLetters();
         search.Climb(true);
-        for (int r = 0, idle = 0; r < Restarts && idle < IdleRestarts; ++r)
+        for (int r = 0, idle = 0; r < Restarts && idle < IdleRestarts && !cancelled(); ++r)
             idle = search.Restart(random) ? 0 : idle + 1;
+        if (cancelled()) {
+            analysis.Cancelled = true;
+            return analysis;
+        }
         const long cost = search.TotalCost() + LetterPenalty * static_cast<long>(result.length);
         if (cost < result.cost)
-            result = {result.length, search.Keyword(), cost};
+            result = {result.language, result.length, search.Keyword(), cost};
+        progress(++done / steps);
     }
 
     // A keyword that repeats itself is its shortest form, at the cost of that form.
@@ -351,16 +438,29 @@ std::vector<KeywordCandidate> RecoverKeywords(const std::vector<std::string> &ci
         result.keyword = shortest;
     }
     std::stable_sort(results.begin(), results.end(), byCost);
+    std::vector<LengthResult> distinct;
+    for (const LengthResult &result : results)
+        if (std::none_of(distinct.begin(), distinct.end(),
+                         [&](const LengthResult &d) { return d.keyword == result.keyword; }))
+            distinct.push_back(result);
 
+    const std::vector<int> confidence = Confidences(distinct);
     const double scored = static_cast<double>(symbolEnd - ContextLength) * CostScale;
-    std::vector<KeywordCandidate> candidates;
-    for (const LengthResult &result : results) {
-        if (candidates.size() == count)
-            break;
-        const bool seen = std::any_of(candidates.begin(), candidates.end(),
-                                      [&](const KeywordCandidate &c) { return c.Keyword == result.keyword; });
-        if (!seen)
-            candidates.push_back({result.keyword, -static_cast<double>(result.cost) / scored});
+    for (std::size_t n = 0; n < distinct.size() && n < options.Candidates; ++n) {
+        const LengthResult &result = distinct[n];
+        analysis.Candidates.push_back({result.keyword, result.keyword.size(), confidence[n], result.language,
+                                       -static_cast<double>(result.cost) / scored});
     }
-    return candidates;
+    analysis.ChosenLanguage = distinct.front().language;
+    analysis.LanguageLevel = LanguageModel::Builtin(analysis.ChosenLanguage).CoincidenceLevel();
+    analysis.ChosenLength = distinct.front().keyword.size();
+    progress(1);
+    return analysis;
+}
+
+std::vector<KeywordCandidate> RecoverKeywords(const std::vector<std::string> &cipherLines, std::size_t count)
+{
+    KeyAnalysisOptions options;
+    options.Candidates = count;
+    return AnalyseCipherText(cipherLines, options).Candidates;
 }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "keyrecovery/LanguageModel.h"
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,16 +15,39 @@
 // text alone. Every character of a line uses one keyword position, spaces,
 // digits and umlauts included; line breaks use none.
 
+using keyrecovery::Language;
+
+// Below this confidence, in percent, a keyword is called "unsicher".
+constexpr int ConfidentPercent = 90;
+constexpr std::string_view UncertainWord = "unsicher";
+
+// "de" or "en".
+std::string_view LanguageCode(Language language);
+// The language of "de" or "en"; none for anything else.
+std::optional<Language> LanguageOfCode(std::string_view code);
+
 // The shortest keyword that gives the same key stream: ABCABC gives ABC.
 std::string ShortestKeyword(std::string_view keyword);
 
 // The cipher text as the key recovery walks it: each character with its
-// keyword position, and the line breaks between them, which use none.
+// keyword position, and the line breaks between them, which use none. Lines
+// come in one at a time; the walk keeps at most maxCharacters characters and
+// a line break only where the last symbol was none, so its memory is bounded
+// by maxCharacters whatever the input.
 class CipherWalk
 {
 public:
+    // The key recovery looks at no more than this many characters.
+    static constexpr std::size_t CharactersRead = 200000;
+
+    explicit CipherWalk(std::size_t maxCharacters = CharactersRead);
     // The walk over the lines, ending after at most maxCharacters characters.
-    explicit CipherWalk(const std::vector<std::string> &lines, std::size_t maxCharacters = SIZE_MAX);
+    explicit CipherWalk(const std::vector<std::string> &lines, std::size_t maxCharacters = CharactersRead);
+
+    // Adds the next line; false once the walk is full, when no further line
+    // changes it.
+    bool Add(std::string_view line);
+    bool Full() const { return characters_ == maxCharacters_; }
 
     // The number of characters, line breaks not counted.
     std::size_t Characters() const { return characters_; }
@@ -36,24 +64,76 @@ public:
 private:
     std::vector<std::uint8_t> symbols_;
     std::vector<std::uint32_t> positions_;
+    std::size_t maxCharacters_;
     std::size_t characters_ = 0;
     std::size_t letters_ = 0;
+    bool lineStarted_ = false;
 };
 
 // The share of equal letters among the pairs of letters that a keyword of
 // keyLength letters shifts by the same letter; 0 without such pairs. About
-// 0.076 for German text at the right length and its multiples, 0.038 for
-// letters at random.
+// the language's level (LanguageModel::CoincidenceLevel) at the right length
+// and its multiples, 1/26 for letters at random.
 double CoincidenceRate(const CipherWalk &walk, std::size_t keyLength);
 
 struct KeywordCandidate
 {
-    std::string Keyword; // shortest form
-    double Score;        // higher is likelier: mean log-probability per character, less the keyword's own cost
+    std::string Keyword;            // shortest form
+    std::size_t Length;             // of Keyword
+    int Confidence;                 // percent, 0 to 100: how likely this is the keyword ("Sicherheit")
+    keyrecovery::Language Language; // of the text it decrypts to
+    double Score; // higher is likelier: mean log-probability per character, less the keyword's own cost
+
+    bool Uncertain() const { return Confidence < ConfidentPercent; }
 };
 
-// The likeliest keywords of German cipher text, best first, at most count of
-// them, of different lengths; none when the text has no letter A-Z. a-z
-// count as their capitals. A long text is judged by its first 200,000
-// characters.
+// Whether the text gives anything to go by.
+enum class LetterSupply {
+    None,   // no letter A-Z (or a-z)
+    TooFew, // fewer than MinimumLetters: no candidates
+    Enough
+};
+
+struct KeyAnalysisOptions
+{
+    std::size_t Candidates = 5; // at most this many, best first
+    // The language of the plain text; when none, the text chooses.
+    std::optional<Language> ForcedLanguage;
+    // Called now and then on the analysing thread with the share done, 0 to 1.
+    std::function<void(double)> Progress;
+    // Set from any thread to stop the analysis; it is read often enough that
+    // the analysis of any text ends within about a hundredth of a second.
+    const std::atomic<bool> *Cancel = nullptr;
+};
+
+struct KeyAnalysis
+{
+    static constexpr std::size_t MinimumLetters = 8;
+    static constexpr std::size_t LongestCharted = 30;
+
+    LetterSupply Letters = LetterSupply::None;
+    // Best first, distinct keywords; empty without enough letters or when
+    // cancelled.
+    std::vector<KeywordCandidate> Candidates;
+    // The coincidence rate at each keyword length from 1 (index 0) to 30, as
+    // far as the text has two letters per keyword letter.
+    std::vector<double> CoincidenceRates;
+    // The language of the best candidate (the forced one, German when none)
+    // and its coincidence level; the level of letters at random.
+    Language ChosenLanguage = Language::German;
+    double LanguageLevel = 0;
+    double RandomLevel = 1.0 / keyrecovery::Letters;
+    // The length of the best candidate's keyword; 0 without one.
+    std::size_t ChosenLength = 0;
+    bool Cancelled = false;
+};
+
+// Everything the text says about its keyword: candidates with their
+// confidence and language, and the coincidences per keyword length. A long
+// text is judged by its first CipherWalk::CharactersRead characters.
+KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &options = {});
+KeyAnalysis AnalyseCipherText(const std::vector<std::string> &cipherLines, const KeyAnalysisOptions &options = {});
+
+// The likeliest keywords, best first, at most count of them; none when the
+// text has too few letters A-Z. a-z count as their capitals.
 std::vector<KeywordCandidate> RecoverKeywords(const std::vector<std::string> &cipherLines, std::size_t count = 1);

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
-// German letter statistics for the key recovery, made by
-// scripts/make-ngram-table from the Debian package fortunes-de (GPL-2+) and
-// built into the program from GermanQuadgrams.bin.
+// Letter statistics of German and English for the key recovery, made by
+// scripts/make-ngram-table from Debian's fortune cookies (fortunes-de,
+// GPL-2+; fortunes-min and fortunes, BSD-3-clause) and built into the program
+// from GermanQuadgrams.bin and EnglishQuadgrams.bin.
 //
 // Text is seen as symbols: the letters A-Z, any other letter (umlauts, ß,
 // accented letters), and everything else (spaces, punctuation, digits, line
@@ -22,27 +23,35 @@ constexpr int CostScale = 16;
 // The symbol of a byte of Windows-1252 text; a-z count as their capitals.
 std::uint8_t SymbolOfByte(unsigned char byte);
 
-class GermanModel
+enum class Language { German, English };
+constexpr Language Languages[] = {Language::German, Language::English};
+
+class LanguageModel
 {
 public:
-    // The statistics built into the program.
-    static const GermanModel &Builtin();
+    // The statistics built into the program; read on first use, which costs
+    // no more than a look at their header.
+    static const LanguageModel &Builtin(Language language);
 
     // The cost of symbol d after the symbols a, b, c.
     int Cost(int a, int b, int c, int d) const { return quadgrams_[((a * Symbols + b) * Symbols + c) * Symbols + d]; }
-    // The same for a context already multiplied out: ((a*Symbols+b)*Symbols+c)*Symbols.
+    // The table by context: ((a*Symbols+b)*Symbols+c)*Symbols + d.
     const std::uint8_t *Quadgrams() const { return quadgrams_; }
     // The cost of symbol d on its own.
     int UnigramCost(int d) const { return unigrams_[d]; }
+    // The share of equal letters among all pairs of letters A-Z of the
+    // corpus: the coincidence rate of a column of plain text.
+    double CoincidenceLevel() const { return coincidenceLevel_; }
     // The header of the data: where the statistics come from, and their licence.
     std::string_view Source() const { return source_; }
 
 private:
-    GermanModel();
+    LanguageModel(const char *data, const char *end);
 
     std::string_view source_;
     const std::uint8_t *quadgrams_;
     const std::uint8_t *unigrams_;
+    double coincidenceLevel_;
 };
 
 } // namespace keyrecovery
