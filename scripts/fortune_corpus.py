@@ -89,3 +89,14 @@ def cookies(language):
 
 def fold(data):
     return bytes(b - 32 if 97 <= b <= 122 else b for b in data)
+
+
+if __name__ == "__main__":
+    # scripts/fortune_corpus.py de|en statistics|calibration: that part as
+    # text for the benchmark, one cookie a line (its lines joined by a space).
+    wanted_language, part = sys.argv[1], sys.argv[2]
+    install(wanted_language)
+    out = sys.stdout.buffer
+    for calibration, cookie_lines in cookies(wanted_language):
+        if calibration == (part == "calibration"):
+            out.write(b" ".join(l.strip() for l in cookie_lines if l.strip()) + b"\n")

@@ -34,6 +34,13 @@ constexpr std::size_t FewestLengths = 8;
 // a row find nothing better.
 constexpr std::size_t LengthsRefined = 3;
 constexpr double RefinedShare = 0.05;
+constexpr std::size_t BeamCharactersPerLetter = 12;
+constexpr std::size_t LengthsBeamed = 8;
+// The beam keeps up to 250 prefixes while the text is short, fewer on longer
+// texts, where climbing suffices.
+constexpr std::size_t BeamWidth = 250;
+constexpr std::size_t BeamNarrowest = 16;
+constexpr std::size_t BeamFullWidthCharacters = 100;
 constexpr int Restarts = 20;
 constexpr int IdleRestarts = 6;
 
@@ -65,6 +72,12 @@ public:
             std::sort(ends.begin(), ends.end());
             ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
         }
+    }
+
+    void StartFrom(const std::vector<std::uint8_t> &key)
+    {
+        for (std::size_t j = 0; j < key_.size(); ++j)
+            SetColumn(j, key[j]);
     }
 
     // Every letter the one that makes its column likeliest on its own.
@@ -132,6 +145,8 @@ public:
             cost += CostAt(e);
         return cost;
     }
+
+    const std::vector<std::uint8_t> &Key() const { return key_; }
 
     bool Cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
 
@@ -217,6 +232,131 @@ private:
     std::vector<std::vector<std::uint32_t>> affected_; // per keyword letter: the quadgrams over them, by last symbol
     std::vector<std::uint32_t> pairEnds_;
     std::vector<std::uint8_t> key_;
+};
+
+// Beam search over the keyword letters in order: after each letter only the
+// width best prefixes are kept, each judged by the quadgrams that its letters
+// decide. A quadgram counts once every keyword letter of its own letters is
+// chosen; those that reach back over the keyword's end count at its end.
+// Unlike climbing one letter at a time it sees the letters together, which
+// short texts need.
+class BeamSearch
+{
+public:
+    BeamSearch(const LanguageModel &model, const CipherWalk &walk, std::size_t length, std::size_t symbolEnd)
+        : model_(model), length_(length), steps_(length)
+    {
+        static constexpr int Weight[4] = {Symbols * Symbols * Symbols, Symbols * Symbols, Symbols, 1};
+        const auto &symbols = walk.Symbols();
+        const auto &positions = walk.Positions();
+        for (std::size_t e = ContextLength; e < symbolEnd; ++e) {
+            int step = -1;
+            for (std::size_t i = e - 3; i <= e; ++i)
+                if (symbols[i] < Letters)
+                    step = std::max(step, static_cast<int>(positions[i] % length));
+            if (step < 0)
+                continue;
+            // The table index of the quadgram is a sum over its symbols: the
+            // fixed ones, those of earlier keyword letters, and those of the
+            // letter of this step, which comes in by offset.
+            Step &target = steps_[static_cast<std::size_t>(step)];
+            Quadgram q{0, 0, {}};
+            for (int n = 0; n < 4; ++n) {
+                const std::size_t i = e - 3 + static_cast<std::size_t>(n);
+                if (symbols[i] >= Letters) {
+                    q.base += symbols[i] * Weight[n];
+                } else if (positions[i] % length != static_cast<std::size_t>(step)) {
+                    q.earlier[q.earlierCount++] = {static_cast<std::uint8_t>(positions[i] % length), symbols[i],
+                                                   Weight[n]};
+                }
+            }
+            for (int k = 0; k < Letters; ++k) {
+                int offset = 0;
+                for (int n = 0; n < 4; ++n) {
+                    const std::size_t i = e - 3 + static_cast<std::size_t>(n);
+                    if (symbols[i] < Letters && positions[i] % length == static_cast<std::size_t>(step))
+                        offset += PlainLetter(symbols[i], k) * Weight[n];
+                }
+                target.offsets.push_back(offset);
+            }
+            target.quadgrams.push_back(q);
+        }
+    }
+
+    std::vector<std::uint8_t> Best(std::size_t width, const std::atomic<bool> *cancel)
+    {
+        const std::uint8_t *table = model_.Quadgrams();
+        std::vector<std::uint8_t> keys(length_, 0), nextKeys; // one row of length_ letters per prefix
+        std::vector<long> costs(1, 0);
+        std::vector<Extension> extensions;
+        long letterCost[Letters];
+        for (std::size_t s = 0; s < length_; ++s) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                break;
+            const Step &step = steps_[s];
+            extensions.clear();
+            for (std::size_t b = 0; b < costs.size(); ++b) {
+                const std::uint8_t *key = &keys[b * length_];
+                std::fill(std::begin(letterCost), std::end(letterCost), costs[b]);
+                const int *offsets = step.offsets.data();
+                for (const Quadgram &q : step.quadgrams) {
+                    int index = q.base;
+                    for (int n = 0; n < q.earlierCount; ++n)
+                        index += PlainLetter(q.earlier[n].symbol, key[q.earlier[n].slot]) * q.earlier[n].weight;
+                    const std::uint8_t *row = table + index;
+                    for (int k = 0; k < Letters; ++k)
+                        letterCost[k] += row[offsets[k]];
+                    offsets += Letters;
+                }
+                for (int k = 0; k < Letters; ++k)
+                    extensions.push_back({letterCost[k], static_cast<std::uint32_t>(b), static_cast<std::uint8_t>(k)});
+            }
+            const std::size_t kept = std::min(width, extensions.size());
+            std::nth_element(extensions.begin(), extensions.begin() + static_cast<std::ptrdiff_t>(kept - 1),
+                             extensions.end(), [](const Extension &a, const Extension &b) { return a.cost < b.cost; });
+            nextKeys.resize(kept * length_);
+            costs.resize(kept);
+            for (std::size_t n = 0; n < kept; ++n) {
+                const Extension &x = extensions[n];
+                std::copy_n(&keys[x.parent * length_], length_, &nextKeys[n * length_]);
+                nextKeys[n * length_ + s] = x.letter;
+                costs[n] = x.cost;
+            }
+            keys.swap(nextKeys);
+        }
+        const std::size_t best = static_cast<std::size_t>(std::min_element(costs.begin(), costs.end()) - costs.begin());
+        return std::vector<std::uint8_t>(keys.begin() + static_cast<std::ptrdiff_t>(best * length_),
+                                         keys.begin() + static_cast<std::ptrdiff_t>((best + 1) * length_));
+    }
+
+private:
+    struct Earlier
+    {
+        std::uint8_t slot;   // its keyword letter
+        std::uint8_t symbol; // its cipher letter
+        int weight;          // of its place in the quadgram
+    };
+    struct Quadgram
+    {
+        int base;         // the table index of its fixed symbols
+        int earlierCount; // its letters of keyword letters chosen before
+        Earlier earlier[4];
+    };
+    struct Step
+    {
+        std::vector<Quadgram> quadgrams; // those the letter of this step completes
+        std::vector<int> offsets;        // per quadgram, 26: the index its letters of this step add
+    };
+    struct Extension
+    {
+        long cost;
+        std::uint32_t parent;
+        std::uint8_t letter;
+    };
+
+    const LanguageModel &model_;
+    std::size_t length_;
+    std::vector<Step> steps_;
 };
 
 struct LengthResult
@@ -388,9 +528,20 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
     if (options.ForcedLanguage)
         languages = {*options.ForcedLanguage};
     const std::vector<std::size_t> lengths = LengthsToTry(walk, longest);
-    const double steps = static_cast<double>(languages.size() * lengths.size() + LengthsRefined);
+    const std::size_t climbed = std::min(characters, CharactersClimbed);
+    const std::size_t beamWidth =
+        std::clamp(BeamWidth * BeamFullWidthCharacters / std::max<std::size_t>(1, climbed), BeamNarrowest, BeamWidth);
+    const double steps = static_cast<double>(languages.size() * lengths.size() + LengthsBeamed + LengthsRefined);
     double done = 0;
+    const auto keyOf = [](const std::string &keyword) {
+        std::vector<std::uint8_t> key;
+        for (const char letter : keyword)
+            key.push_back(static_cast<std::uint8_t>(letter - 'A'));
+        return key;
+    };
 
+    // Every length in every language climbed once from its columns' likeliest
+    // letters.
     std::vector<LengthResult> results;
     for (const Language language : languages) {
         const LanguageModel &model = LanguageModel::Builtin(language);
@@ -410,6 +561,28 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
     const auto byCost = [](const LengthResult &a, const LengthResult &b) { return a.cost < b.cost; };
     std::stable_sort(results.begin(), results.end(), byCost);
 
+    // The likeliest of them searched again by beam where their columns are
+    // short.
+    for (std::size_t n = 0; n < std::min(LengthsBeamed, results.size()); ++n) {
+        LengthResult &result = results[n];
+        if (result.length < 2 || result.length * BeamCharactersPerLetter < characters)
+            continue;
+        const LanguageModel &model = LanguageModel::Builtin(result.language);
+        KeySearch search(model, walk, result.length, symbolEnd, options.Cancel);
+        search.StartFrom(BeamSearch(model, walk, result.length, symbolEnd).Best(beamWidth, options.Cancel));
+        search.Climb(false);
+        if (cancelled()) {
+            analysis.Cancelled = true;
+            return analysis;
+        }
+        const long cost = search.TotalCost() + LetterPenalty * static_cast<long>(result.length);
+        if (cost < result.cost)
+            result = {result.language, result.length, search.Keyword(), cost};
+        progress(++done / steps);
+    }
+    std::stable_sort(results.begin(), results.end(), byCost);
+
+    // The likeliest refined with moves of two letters and restarts.
     std::mt19937 random(1);
     const double refinedCost = static_cast<double>(results.front().cost) * (1 + RefinedShare);
     for (std::size_t n = 0; n < std::min(LengthsRefined, results.size()); ++n) {
@@ -417,7 +590,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
         if (static_cast<double>(result.cost) > refinedCost)
             break;
         KeySearch search(LanguageModel::Builtin(result.language), walk, result.length, symbolEnd, options.Cancel);
-        search.StartFromSingleLetters();
+        search.StartFrom(keyOf(result.keyword));
         search.Climb(true);
         for (int r = 0, idle = 0; r < Restarts && idle < IdleRestarts && !cancelled(); ++r)
             idle = search.Restart(random) ? 0 : idle + 1;
