@@ -5,7 +5,7 @@
 // confidence it reports holds (of the keywords reported at about p %, how
 // many are right); and its time. Prints figures.
 //
-// Usage: key_recovery_benchmark [--trials N] [--features] de=TEXT en=TEXT
+// Usage: key_recovery_benchmark [--trials N] [--rows A,B,..] [--seed N] [--features] de=TEXT en=TEXT
 // Each TEXT is text of that language in Windows-1252, one paragraph a line,
 // that the statistics were not made from. --features prints, instead of the
 // tables, a line per text with the confidence's evidence and whether the
@@ -259,6 +259,33 @@ void PrintCalibration(const std::vector<Trial> &trials)
                 reported ? 100.0 * found / reported : 0.0);
 }
 
+unsigned Seed = 2024;
+
+// A line per text: language, characters per keyword letter, whether the best
+// keyword is right, and the evidence of its confidence.
+int PrintFeatures(const std::vector<Corpus> &corpora, int trials)
+{
+    std::printf("language\tper_letter\tfound\tcandidate_margin\tweakest_letter\tletter_doubt\tcharacters_per_letter\t"
+                "cost_per_symbol\tconfidence\n");
+    for (const Corpus &corpus : corpora) {
+        std::mt19937 random(Seed);
+        for (const std::size_t perLetter : CharactersPerLetter)
+            for (int t = 0; t < trials; ++t) {
+                const std::string keyword = RandomKeyword(random);
+                const Lines cipher = Encrypt(keyword, Excerpt(corpus.paragraphs, perLetter * keyword.size(), random));
+                const KeyAnalysis analysis = AnalyseCipherText(cipher);
+                if (analysis.Candidates.empty())
+                    continue;
+                const KeywordCandidate &best = analysis.Candidates.front();
+                const auto &e = best.Evidence;
+                std::printf("%s\t%zu\t%d\t%.4f\t%.4f\t%.4f\t%.4f\t%.5f\t%d\n", LanguageCode(corpus.language).data(),
+                            perLetter, best.Keyword == ShortestKeyword(keyword), e.CandidateMargin, e.WeakestLetter,
+                            e.LetterDoubt, e.CharactersPerLetter, e.CostPerSymbol, best.Confidence);
+            }
+    }
+    return 0;
+}
+
 int Benchmark(const std::vector<Corpus> &corpora, int trials)
 {
     std::printf("Keywords of %zu to %zu random letters, %d texts per row; found means the same key stream "
@@ -269,7 +296,7 @@ int Benchmark(const std::vector<Corpus> &corpora, int trials)
         std::printf("\n%s\n\n| characters per keyword letter | found | language named right | classic, our walk | "
                     "classic, letters only | median time |\n|---|---|---|---|---|---|\n",
                     corpus.language == Language::German ? "German" : "English");
-        std::mt19937 random(2024);
+        std::mt19937 random(Seed);
         for (const std::size_t perLetter : CharactersPerLetter) {
             int found = 0, languageRight = 0, classicWalk = 0, classicLetters = 0;
             std::vector<double> seconds;
@@ -350,6 +377,8 @@ int main(int argc, char **argv)
             CharactersPerLetter.clear();
             for (const char *row = argv[++i]; *row; row += *row == ',')
                 CharactersPerLetter.push_back(std::strtoul(row, const_cast<char **>(&row), 10));
+        } else if (argument == "--seed" && i + 1 < argc) {
+            Seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         } else if (argument == "--features") {
             features = true;
         } else if (const auto language = LanguageOfCode(argument.substr(0, 2));
@@ -360,14 +389,15 @@ int main(int argc, char **argv)
                 return 1;
             }
         } else {
-            std::fprintf(stderr, "usage: %s [--trials N] [--features] de=TEXT en=TEXT\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--trials N] [--rows A,B,..] [--seed N] [--features] de=TEXT en=TEXT\n",
+                         argv[0]);
             return 2;
         }
     }
     if (corpora.empty()) {
-        std::fprintf(stderr, "usage: %s [--trials N] [--features] de=TEXT en=TEXT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--trials N] [--rows A,B,..] [--seed N] [--features] de=TEXT en=TEXT\n",
+                     argv[0]);
         return 2;
     }
-    (void)features;
-    return Benchmark(corpora, trials);
+    return features ? PrintFeatures(corpora, trials) : Benchmark(corpora, trials);
 }

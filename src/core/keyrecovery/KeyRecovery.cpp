@@ -1,5 +1,6 @@
 #include "keyrecovery/KeyRecovery.h"
 
+#include "keyrecovery/Confidence.h"
 #include "keyrecovery/LanguageModel.h"
 
 #include <algorithm>
@@ -147,6 +148,30 @@ public:
     }
 
     const std::vector<std::uint8_t> &Key() const { return key_; }
+
+    // For each keyword letter in turn, the others kept, how much (nats) each
+    // other letter makes the text less likely: the least of these, and -ln
+    // of the chance that every letter is right.
+    void LetterEvidence(double &weakest, double &doubt)
+    {
+        weakest = LongestMargin;
+        doubt = 0;
+        for (std::size_t j = 0; j < key_.size(); ++j) {
+            const int kept = key_[j];
+            const long keptCost = Cost(affected_[j]);
+            double others = 0;
+            for (int k = 0; k < Letters; ++k) {
+                if (k == kept)
+                    continue;
+                SetColumn(j, k);
+                const double margin = static_cast<double>(Cost(affected_[j]) - keptCost) / CostScale;
+                weakest = std::min(weakest, margin);
+                others += std::exp(-margin);
+            }
+            SetColumn(j, kept);
+            doubt += std::log1p(others);
+        }
+    }
 
     bool Cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
 
@@ -369,7 +394,7 @@ struct LengthResult
 
 // Lengths worth a climb: all while the text is short, otherwise those whose
 // coincidence rate ranks high, with their divisors, which rank as high.
-std::vector<std::size_t> LengthsToTry(const CipherWalk &walk, std::size_t longest)
+std::vector<std::size_t> LengthsToTry(const CipherWalk &walk, std::size_t longest, const std::atomic<bool> *cancel)
 {
     std::vector<std::size_t> lengths;
     for (std::size_t length = 1; length <= longest; ++length)
@@ -379,7 +404,8 @@ std::vector<std::size_t> LengthsToTry(const CipherWalk &walk, std::size_t longes
         return lengths;
     std::vector<double> rate(longest + 1);
     for (const std::size_t length : lengths)
-        rate[length] = CoincidenceRate(walk, length);
+        if (!(cancel && cancel->load(std::memory_order_relaxed)))
+            rate[length] = CoincidenceRate(walk, length);
     std::stable_sort(lengths.begin(), lengths.end(), [&](std::size_t a, std::size_t b) { return rate[a] > rate[b]; });
     lengths.resize(wanted);
     std::vector<std::size_t> withDivisors;
@@ -390,23 +416,6 @@ std::vector<std::size_t> LengthsToTry(const CipherWalk &walk, std::size_t longes
     std::sort(withDivisors.begin(), withDivisors.end());
     withDivisors.erase(std::unique(withDivisors.begin(), withDivisors.end()), withDivisors.end());
     return withDivisors;
-}
-
-// Until the confidence is calibrated on held-out text: the share of the
-// best keyword in the likelihood of all candidates found, each weighed by
-// the probability of the text it decrypts to (costs in 1/CostScale nats).
-std::vector<int> Confidences(const std::vector<LengthResult> &distinct)
-{
-    std::vector<double> weights;
-    double sum = 0;
-    for (const LengthResult &result : distinct) {
-        weights.push_back(std::exp(-static_cast<double>(result.cost - distinct.front().cost) / CostScale));
-        sum += weights.back();
-    }
-    std::vector<int> percent;
-    for (const double weight : weights)
-        percent.push_back(static_cast<int>(std::floor(100 * weight / sum)));
-    return percent;
 }
 
 } // namespace
@@ -527,7 +536,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
     std::vector<Language> languages(std::begin(keyrecovery::Languages), std::end(keyrecovery::Languages));
     if (options.ForcedLanguage)
         languages = {*options.ForcedLanguage};
-    const std::vector<std::size_t> lengths = LengthsToTry(walk, longest);
+    const std::vector<std::size_t> lengths = LengthsToTry(walk, longest, options.Cancel);
     const std::size_t climbed = std::min(characters, CharactersClimbed);
     const std::size_t beamWidth =
         std::clamp(BeamWidth * BeamFullWidthCharacters / std::max<std::size_t>(1, climbed), BeamNarrowest, BeamWidth);
@@ -617,12 +626,21 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
                          [&](const LengthResult &d) { return d.keyword == result.keyword; }))
             distinct.push_back(result);
 
-    const std::vector<int> confidence = Confidences(distinct);
-    const double scored = static_cast<double>(symbolEnd - ContextLength) * CostScale;
+    const double scoredSymbols = static_cast<double>(symbolEnd - ContextLength);
     for (std::size_t n = 0; n < distinct.size() && n < options.Candidates; ++n) {
         const LengthResult &result = distinct[n];
-        analysis.Candidates.push_back({result.keyword, result.keyword.size(), confidence[n], result.language,
-                                       -static_cast<double>(result.cost) / scored});
+        const std::size_t length = result.keyword.size();
+        KeySearch search(LanguageModel::Builtin(result.language), walk, length, symbolEnd, nullptr);
+        search.StartFrom(keyOf(result.keyword));
+        ConfidenceEvidence evidence;
+        const long nextCost = distinct[n == 0 ? 1 : 0].cost;
+        evidence.CandidateMargin =
+            distinct.size() > 1 ? static_cast<double>(nextCost - result.cost) / CostScale : LongestMargin;
+        search.LetterEvidence(evidence.WeakestLetter, evidence.LetterDoubt);
+        evidence.CharactersPerLetter = static_cast<double>(climbed) / static_cast<double>(length);
+        evidence.CostPerSymbol = static_cast<double>(search.TotalCost()) / CostScale / scoredSymbols;
+        analysis.Candidates.push_back({result.keyword, length, ConfidencePercent(evidence), result.language,
+                                       -static_cast<double>(result.cost) / CostScale / scoredSymbols, evidence});
     }
     analysis.ChosenLanguage = distinct.front().language;
     analysis.LanguageLevel = LanguageModel::Builtin(analysis.ChosenLanguage).CoincidenceLevel();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keyrecovery/Confidence.h"
 #include "keyrecovery/LanguageModel.h"
 
 #include <atomic>
@@ -83,6 +84,7 @@ struct KeywordCandidate
     int Confidence;                 // percent, 0 to 100: how likely this is the keyword ("Sicherheit")
     keyrecovery::Language Language; // of the text it decrypts to
     double Score; // higher is likelier: mean log-probability per character, less the keyword's own cost
+    keyrecovery::ConfidenceEvidence Evidence; // what Confidence is computed from
 
     bool Uncertain() const { return Confidence < ConfidentPercent; }
 };

@@ -1,0 +1,120 @@
+// The key recovery's confidence and its choice of language, on fortune
+// cookies that its statistics were not made from (the calibration part, read
+// from the installed Debian packages).
+
+#include "Cipher.h"
+#include "FortuneCorpus.h"
+#include "keyrecovery/KeyRecovery.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Sample
+{
+    Lines cipher;
+    std::string keyword; // shortest form
+};
+
+// Cipher texts of consecutive cookies from random places, with random
+// keywords of 3 to 15 letters and perLetter characters per keyword letter.
+std::vector<Sample> Samples(const Lines &cookies, std::size_t count, const std::vector<std::size_t> &perLetter,
+                            unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<Sample> samples;
+    while (samples.size() < count) {
+        std::string keyword;
+        for (std::size_t n = 3 + random() % 13; n > 0; --n)
+            keyword += static_cast<char>('A' + random() % 26);
+        std::size_t characters = keyword.size() * perLetter[random() % perLetter.size()];
+        Lines plain;
+        for (std::size_t c = random() % cookies.size(); characters > 0; c = (c + 1) % cookies.size()) {
+            plain.push_back(cookies[c].substr(0, characters));
+            characters -= plain.back().size();
+        }
+        KeywordCipher cipher(keyword, CipherDirection::Encrypt);
+        for (std::string &line : plain)
+            cipher.ApplyToLine(line);
+        samples.push_back({plain, ShortestKeyword(keyword)});
+    }
+    return samples;
+}
+
+TEST(KeyConfidence, OfKeywordsReportedSureNineteenInTwentyAreRight)
+{
+    int reported = 0, reportedRight = 0, right = 0, texts = 0;
+    double confidenceSum = 0;
+    for (const char *language : {"de", "en"})
+        for (const Sample &sample : Samples(CalibrationCookies(language), 120, {3, 4, 5, 6, 7, 8, 10, 12, 15}, 5)) {
+            const auto found = RecoverKeywords(sample.cipher);
+            if (found.empty())
+                continue;
+            const bool hit = found.front().Keyword == sample.keyword;
+            ++texts;
+            right += hit;
+            confidenceSum += found.front().Confidence;
+            if (!found.front().Uncertain()) {
+                ++reported;
+                reportedRight += hit;
+            }
+        }
+    ASSERT_GT(texts, 200);
+    // Sure often enough to be of use, and right when sure.
+    EXPECT_GT(reported, texts / 3);
+    EXPECT_GE(reportedRight, 0.95 * reported) << reportedRight << " of " << reported;
+    // Over all texts the confidence promises about as much as is found.
+    EXPECT_NEAR(confidenceSum / texts, 100.0 * right / texts, 8.0);
+}
+
+TEST(KeyConfidence, TwentyCharactersAreNeverSureOfAWrongKeyword)
+{
+    // Twenty characters: a keyword of three letters may well be found, one
+    // of eight or more (two letters of text each) cannot be told from the
+    // many that fit as well, and the confidence must say so.
+    int longKeywords = 0;
+    for (const char *language : {"de", "en"})
+        for (const Sample &sample : Samples(CalibrationCookies(language), 30, {20}, 3)) {
+            const Lines twenty = {sample.cipher.front().substr(0, 20)};
+            const auto found = RecoverKeywords(twenty, 3);
+            ASSERT_FALSE(found.empty()) << twenty.front();
+            for (const KeywordCandidate &candidate : found)
+                if (!candidate.Uncertain())
+                    EXPECT_EQ(candidate.Keyword, sample.keyword) << twenty.front() << ": " << candidate.Confidence;
+            if (sample.keyword.size() >= 8) {
+                ++longKeywords;
+                EXPECT_TRUE(found.front().Uncertain()) << twenty.front() << ": " << found.front().Keyword;
+            }
+        }
+    EXPECT_GT(longKeywords, 10);
+}
+
+TEST(KeyConfidence, TheTextChoosesItsLanguageUnlessOneIsForced)
+{
+    for (const Language language : keyrecovery::Languages) {
+        const std::string code(LanguageCode(language));
+        int named = 0;
+        const auto samples = Samples(CalibrationCookies(code), 40, {10}, 9);
+        for (const Sample &sample : samples)
+            named += AnalyseCipherText(sample.cipher).ChosenLanguage == language;
+        EXPECT_GE(named, 38) << code;
+
+        // Forced, every candidate speaks the other language.
+        const Language other = language == Language::German ? Language::English : Language::German;
+        KeyAnalysisOptions options;
+        options.ForcedLanguage = other;
+        const KeyAnalysis forced = AnalyseCipherText(samples.front().cipher, options);
+        EXPECT_EQ(forced.ChosenLanguage, other) << code;
+        ASSERT_FALSE(forced.Candidates.empty());
+        for (const KeywordCandidate &candidate : forced.Candidates)
+            EXPECT_EQ(candidate.Language, other) << code;
+    }
+}
+
+} // namespace
