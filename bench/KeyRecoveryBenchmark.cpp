@@ -5,18 +5,22 @@
 // confidence it reports holds (of the keywords reported at about p %, how
 // many are right); and its time. Prints figures.
 //
-// Usage: key_recovery_benchmark [--trials N] [--rows A,B,..] [--seed N] [--features] de=TEXT en=TEXT
+// Usage: key_recovery_benchmark [--trials N] [--rows A,B,..] [--seed N] [--no-costs] [--features] de=TEXT en=TEXT
 // Each TEXT is text of that language in Windows-1252, one paragraph a line,
 // that the statistics were not made from. --features prints, instead of the
 // tables, a line per text with the confidence's evidence and whether the
-// keyword was found, for scripts/calibrate-keys. With SHOW_MISSES set it
-// also prints every keyword that it missed.
+// keyword was found, for scripts/calibrate-keys. --rows chooses the numbers
+// of characters per keyword letter, --seed the texts and keywords;
+// --no-costs leaves out the times of 1,000 characters and 100 KB. With
+// SHOW_MISSES set it also prints every keyword that it missed.
 
 #include "Cipher.h"
 #include "keyrecovery/KeyRecovery.h"
 #include "keyrecovery/LanguageModel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +29,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <time.h>
@@ -190,23 +195,6 @@ std::string Classic(const Lines &cipher, Language language, bool lettersOnly)
                          language);
 }
 
-double TrueScore(const Lines &cipher, const std::string &keyword, Language language)
-{
-    using namespace keyrecovery;
-    const auto &model = LanguageModel::Builtin(language);
-    Lines plain = cipher;
-    KeywordCipher c(keyword, CipherDirection::Decrypt);
-    for (auto &l : plain)
-        c.ApplyToLine(l);
-    CipherWalk walk(plain, 4000);
-    const auto &s = walk.Symbols();
-    long cost = 0;
-    for (std::size_t e = 3; e < s.size(); ++e)
-        cost += model.Cost(s[e - 3], s[e - 2], s[e - 1], s[e]);
-    cost += std::lround(2 * std::log(26.0) * CostScale) * (long)keyword.size();
-    return -double(cost) / (double(s.size() - 3) * CostScale);
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -260,6 +248,7 @@ void PrintCalibration(const std::vector<Trial> &trials)
 }
 
 unsigned Seed = 2024;
+bool Costs = true;
 
 // A line per text: language, characters per keyword letter, whether the best
 // keyword is right, and the evidence of its confidence.
@@ -315,19 +304,10 @@ int Benchmark(const std::vector<Corpus> &corpora, int trials)
                 all.push_back({perLetter, hit, analysis.ChosenLanguage == corpus.language,
                                analysis.Candidates.empty() ? 0 : analysis.Candidates.front().Confidence,
                                seconds.back()});
-                if (std::getenv("SHOW_MISSES") && !hit) {
-                    KeyAnalysisOptions o;
-                    o.Candidates = 100;
-                    const KeyAnalysis more = AnalyseCipherText(cipher, o);
-                    double trueScore = TrueScore(cipher, expected, corpus.language);
-                    std::printf(
-                        "miss %zu: %s (%.4f) found %s (%.4f) (%d %%) %s\n", perLetter, expected.c_str(), trueScore,
-                        analysis.Candidates.empty() ? "-" : analysis.Candidates.front().Keyword.c_str(),
-                        analysis.Candidates.empty() ? 0 : analysis.Candidates.front().Score, all.back().confidence,
-                        analysis.Candidates.empty()                     ? "NONE"
-                        : trueScore > analysis.Candidates.front().Score ? "SEARCH"
-                                                                        : "MODEL");
-                }
+                if (std::getenv("SHOW_MISSES") && !hit)
+                    std::printf("miss %zu: %s found %s (%s, %d %%)\n", perLetter, expected.c_str(),
+                                analysis.Candidates.empty() ? "-" : analysis.Candidates.front().Keyword.c_str(),
+                                LanguageCode(analysis.ChosenLanguage).data(), all.back().confidence);
             }
             std::printf("| %zu | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f ms |\n", perLetter,
                         100.0 * found / trials, 100.0 * languageRight / trials, 100.0 * classicWalk / trials,
@@ -339,7 +319,7 @@ int Benchmark(const std::vector<Corpus> &corpora, int trials)
     std::printf("\nCalibration: all texts above, both languages\n\n");
     PrintCalibration(all);
 
-    if (std::getenv("NO_COSTS"))
+    if (!Costs)
         return 0;
     // Costs: 1,000 characters, and 100 KB at once.
     std::mt19937 random(7);
@@ -359,6 +339,27 @@ int Benchmark(const std::vector<Corpus> &corpora, int trials)
     const double bigSeconds = Clock::now() - start;
     const bool hit = !analysis.Candidates.empty() && analysis.Candidates.front().Keyword == keyword;
     std::printf("100 KB of cipher text: %.3f s, keyword %s\n", bigSeconds, hit ? "found" : "missed");
+
+    // A cancel at ten points of that analysis: the longest wait, in wall
+    // time, from the flag to the analysis's return.
+    double longestWait = 0;
+    for (int point = 1; point <= 10; ++point) {
+        std::atomic<bool> cancel{false};
+        std::chrono::steady_clock::time_point end;
+        KeyAnalysisOptions options;
+        options.Cancel = &cancel;
+        std::thread worker([&] {
+            AnalyseCipherText(cipher, options);
+            end = std::chrono::steady_clock::now();
+        });
+        std::this_thread::sleep_for(std::chrono::duration<double>(bigSeconds * point / 10));
+        const auto set = std::chrono::steady_clock::now();
+        cancel = true;
+        worker.join();
+        if (end > set)
+            longestWait = std::max(longestWait, std::chrono::duration<double>(end - set).count());
+    }
+    std::printf("Cancel during 100 KB: returned at most %.1f ms after the flag was set\n", longestWait * 1000);
     return 0;
 }
 
@@ -379,6 +380,8 @@ int main(int argc, char **argv)
                 CharactersPerLetter.push_back(std::strtoul(row, const_cast<char **>(&row), 10));
         } else if (argument == "--seed" && i + 1 < argc) {
             Seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (argument == "--no-costs") {
+            Costs = false;
         } else if (argument == "--features") {
             features = true;
         } else if (const auto language = LanguageOfCode(argument.substr(0, 2));
@@ -389,13 +392,15 @@ int main(int argc, char **argv)
                 return 1;
             }
         } else {
-            std::fprintf(stderr, "usage: %s [--trials N] [--rows A,B,..] [--seed N] [--features] de=TEXT en=TEXT\n",
-                         argv[0]);
+            std::fprintf(
+                stderr, "usage: %s [--trials N] [--rows A,B,..] [--seed N] [--no-costs] [--features] de=TEXT en=TEXT\n",
+                argv[0]);
             return 2;
         }
     }
     if (corpora.empty()) {
-        std::fprintf(stderr, "usage: %s [--trials N] [--rows A,B,..] [--seed N] [--features] de=TEXT en=TEXT\n",
+        std::fprintf(stderr,
+                     "usage: %s [--trials N] [--rows A,B,..] [--seed N] [--no-costs] [--features] de=TEXT en=TEXT\n",
                      argv[0]);
         return 2;
     }

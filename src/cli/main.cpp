@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ Fenster von Ririvavur, und ermittelt das Codewort aus einem Geheimtext.
 Befehle:
   verschluesseln [EINGABE [AUSGABE]]  Klartext verschlüsseln
   entschluesseln [EINGABE [AUSGABE]]  Geheimtext entschlüsseln
-  codewort [EINGABE]                  das wahrscheinlichste Codewort ausgeben
+  codewort [EINGABE]                  das wahrscheinlichste Codewort ausgeben;
+                                      unter 90 % Sicherheit warnt "unsicher"
 
 Fehlt ein Dateiname oder ist er "-", gilt die Standardeingabe bzw. -ausgabe.
 Dateien sind Text in Windows-1252 mit CR LF; a-z werden zu A-Z. Jede Zeile
@@ -49,7 +51,12 @@ einem Argument, das in der Prozessliste stünde.
 
 Optionen:
   --codewort-datei DATEI  erste Zeile von DATEI als Codewort
-  --kandidaten N          codewort: danach die N besten Codewörter mit Bewertung
+  --kandidaten N          codewort: danach die N besten Codewörter, je Zeile
+                          CODEWORT, SICHERHEIT (Prozent) und SPRACHE (de, en),
+                          durch Tabulatoren getrennt
+  --laengen               codewort: statt des Codeworts die Koinzidenzrate je
+                          Codewortlänge 1 bis 30, je Zeile LÄNGE und RATE
+  --sprache de|en         codewort: die Sprache des Klartexts, sonst ermittelt
   --entschluesseln        codewort: den entschlüsselten Text statt des Codeworts
   -h, --help              diese Hilfe
   -V, --version           die Version
@@ -73,6 +80,8 @@ struct Options
     std::string keywordFile;
     bool hasKeywordFile = false;
     std::size_t candidates = 0;
+    bool lengths = false;
+    std::optional<Language> language;
     bool decryptBest = false;
     bool help = false;
     bool version = false;
@@ -121,6 +130,13 @@ Options ParseArguments(int argc, char **argv)
             options.hasKeywordFile = true;
         } else if (argument == "--kandidaten") {
             options.candidates = ParseCount(takeValue());
+        } else if (argument == "--laengen" && !inlineValue) {
+            options.lengths = true;
+        } else if (argument == "--sprache") {
+            const std::string code = takeValue();
+            options.language = LanguageOfCode(code);
+            if (!options.language)
+                throw Failure("Unbekannte Sprache für --sprache: " + code + "; erlaubt sind de und en", ExitUsage);
         } else if (argument == "--entschluesseln" && !inlineValue) {
             options.decryptBest = true;
         } else if ((argument == "--help" || argument == "-h") && !inlineValue) {
@@ -252,8 +268,8 @@ int CipherCommand(const Options &options, CipherDirection direction)
 {
     if (options.files.size() > 2)
         throw Failure("Zu viele Dateinamen", ExitUsage);
-    if (options.candidates != 0 || options.decryptBest)
-        throw Failure("--kandidaten und --entschluesseln gelten nur für codewort", ExitUsage);
+    if (options.candidates != 0 || options.decryptBest || options.lengths || options.language)
+        throw Failure("--kandidaten, --laengen, --sprache und --entschluesseln gelten nur für codewort", ExitUsage);
     CliFileSystem system;
     KeywordCipher cipher(ReadKeyword(system, options), direction);
     const std::string input = FileArgument(options, 0);
@@ -291,30 +307,51 @@ int CipherCommand(const Options &options, CipherDirection direction)
     return EXIT_SUCCESS;
 }
 
-int KeywordCommand(const Options &options)
+int KeywordCommand(const Options &options, const char *program)
 {
     if (options.files.size() > 1)
         throw Failure("Zu viele Dateinamen", ExitUsage);
     if (options.hasKeywordFile)
         throw Failure("codewort braucht kein Codewort", ExitUsage);
-    if (options.candidates != 0 && options.decryptBest)
-        throw Failure("--kandidaten und --entschluesseln schließen sich aus", ExitUsage);
+    if ((options.candidates != 0) + options.decryptBest + options.lengths > 1)
+        throw Failure("--kandidaten, --laengen und --entschluesseln schließen sich aus", ExitUsage);
     CliFileSystem system;
     Lines lines = ReadLines(system, FileArgument(options, 0));
     Fold(lines);
-    const auto found = RecoverKeywords(lines, std::max<std::size_t>(1, options.candidates));
-    if (found.empty())
+    KeyAnalysisOptions analysisOptions;
+    analysisOptions.Candidates = std::max<std::size_t>(1, options.candidates);
+    analysisOptions.ForcedLanguage = options.language;
+    const KeyAnalysis analysis = AnalyseCipherText(lines, analysisOptions);
+    if (analysis.Letters == LetterSupply::None)
         throw Failure("Der Text enthält keinen Buchstaben A-Z");
+    const auto flush = [] {
+        if (std::fflush(stdout) != 0)
+            throw Failure(std::string(CliFileSystem::StandardName) + ": " + InOutErrorMessage(InOutCode::WriteFault));
+    };
+    if (options.lengths) {
+        for (std::size_t n = 0; n < analysis.CoincidenceRates.size(); ++n)
+            std::printf("%zu\t%.4f\n", n + 1, analysis.CoincidenceRates[n]);
+        flush();
+        return EXIT_SUCCESS;
+    }
+    if (analysis.Candidates.empty())
+        throw Failure("Der Text enthält zu wenige Buchstaben A-Z, um ein Codewort zu ermitteln");
+    const KeywordCandidate &best = analysis.Candidates.front();
+    if (best.Uncertain())
+        std::fprintf(stderr, "%s: Das Codewort %s ist %s: Sicherheit %d %%.\n", program, best.Keyword.c_str(),
+                     std::string(UncertainWord).c_str(), best.Confidence);
     if (options.decryptBest) {
-        ApplyCipher(found.front().Keyword, CipherDirection::Decrypt, lines);
+        ApplyCipher(best.Keyword, CipherDirection::Decrypt, lines);
         WriteLines(system, CliFileSystem::StandardName, lines);
         return EXIT_SUCCESS;
     }
-    std::printf("%s\n", found.front().Keyword.c_str());
-    for (std::size_t i = 0; i < options.candidates && i < found.size(); ++i)
-        std::printf("%s\t%.4f\n", found[i].Keyword.c_str(), found[i].Score);
-    if (std::fflush(stdout) != 0)
-        throw Failure(std::string(CliFileSystem::StandardName) + ": " + InOutErrorMessage(InOutCode::WriteFault));
+    std::printf("%s\n", best.Keyword.c_str());
+    for (std::size_t i = 0; i < options.candidates && i < analysis.Candidates.size(); ++i) {
+        const KeywordCandidate &candidate = analysis.Candidates[i];
+        std::printf("%s\t%d\t%s\n", candidate.Keyword.c_str(), candidate.Confidence,
+                    std::string(LanguageCode(candidate.Language)).c_str());
+    }
+    flush();
     return EXIT_SUCCESS;
 }
 
@@ -333,7 +370,7 @@ int Run(const Options &options, const char *program)
     if (options.command == "entschluesseln")
         return CipherCommand(options, CipherDirection::Decrypt);
     if (options.command == "codewort")
-        return KeywordCommand(options);
+        return KeywordCommand(options, program);
     if (options.command.empty())
         throw Failure("Befehl fehlt (verschluesseln, entschluesseln oder codewort; --help zeigt mehr)", ExitUsage);
     throw Failure("Unbekannter Befehl: " + options.command, ExitUsage);

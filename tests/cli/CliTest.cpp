@@ -127,6 +127,26 @@ TEST(CliFailures, GiveGermanMessagesAndKeepTheOutput)
          "ABC",
          2,
          "ririvavur-cli: Zu viele Dateinamen.\n"},
+        {"unknown language",
+         {"codewort", "--sprache", "fr", "@/klar.txt"},
+         nullptr,
+         2,
+         "ririvavur-cli: Unbekannte Sprache für --sprache: fr; erlaubt sind de und en.\n"},
+        {"key recovery option for a cipher command",
+         {"verschluesseln", "--sprache=de", "@/klar.txt", "@/alt.txt"},
+         "ABC",
+         2,
+         "ririvavur-cli: --kandidaten, --laengen, --sprache und --entschluesseln gelten nur für codewort.\n"},
+        {"lengths and candidates at once",
+         {"codewort", "--laengen", "--kandidaten", "2", "@/klar.txt"},
+         nullptr,
+         2,
+         "ririvavur-cli: --kandidaten, --laengen und --entschluesseln schließen sich aus.\n"},
+        {"too few letters for a keyword",
+         {"codewort", "@/wenig.txt"},
+         nullptr,
+         1,
+         "ririvavur-cli: Der Text enthält zu wenige Buchstaben A-Z, um ein Codewort zu ermitteln.\n"},
     };
     for (const Case &c : cases) {
         const TempFolder folder;
@@ -137,6 +157,7 @@ TEST(CliFailures, GiveGermanMessagesAndKeepTheOutput)
         };
         WriteBytes(folder / "klar.txt", kPlainFile);
         WriteBytes(folder / "alt.txt", "ALT\r\n");
+        WriteBytes(folder / "wenig.txt", "AB 12 CD\r\n");
         std::vector<std::string> arguments;
         for (const std::string &argument : c.arguments)
             arguments.push_back(expand(argument));
@@ -231,11 +252,7 @@ TEST(CliKeywordRecovery, PrintsTheKeywordCandidatesOrTheDecryptedText)
     const CliResult best = RunCli({{"codewort"}, nullptr, encrypted.out});
     EXPECT_EQ(best.status, 0) << best.err;
     EXPECT_EQ(best.out, "WOLKEN\n");
-
-    const CliResult candidates = RunCli({{"codewort", "--kandidaten", "3", "-"}, nullptr, encrypted.out});
-    EXPECT_EQ(candidates.status, 0) << candidates.err;
-    EXPECT_EQ(candidates.out.rfind("WOLKEN\nWOLKEN\t", 0), 0u) << candidates.out;
-    EXPECT_EQ(std::count(candidates.out.begin(), candidates.out.end(), '\n'), 4) << candidates.out;
+    EXPECT_EQ(best.err, "");
 
     const CliResult decrypted = RunCli({{"codewort", "--entschluesseln"}, nullptr, encrypted.out});
     EXPECT_EQ(decrypted.status, 0) << decrypted.err;
@@ -248,6 +265,107 @@ TEST(CliKeywordRecovery, PrintsTheKeywordCandidatesOrTheDecryptedText)
     const CliResult noLetters = RunCli({{"codewort"}, nullptr, "123 \xC4\r\n"});
     EXPECT_EQ(noLetters.status, 1);
     EXPECT_EQ(noLetters.err, "ririvavur-cli: Der Text enthält keinen Buchstaben A-Z.\n");
+}
+
+// The lines of a result, each split at its tabs.
+std::vector<std::vector<std::string>> Fields(const std::string &out)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::vector<std::string> fields(1);
+        for (std::size_t i = start; i < end; ++i) {
+            if (out[i] == '\t')
+                fields.emplace_back();
+            else
+                fields.back().push_back(out[i]);
+        }
+        lines.push_back(fields);
+    }
+    EXPECT_EQ(start, out.size()) << "the last line ends without a line break";
+    return lines;
+}
+
+TEST(CliKeywordRecovery, CandidatesCarryTheirConfidenceAndLanguage)
+{
+    const CliResult encrypted = RunCli({{"verschluesseln"}, "WOLKEN", kGermanText});
+    ASSERT_EQ(encrypted.status, 0) << encrypted.err;
+
+    const CliResult found = RunCli({{"codewort", "--kandidaten", "3", "-"}, nullptr, encrypted.out});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.err, "");
+    const auto lines = Fields(found.out);
+    ASSERT_EQ(lines.size(), 4u) << found.out;
+    EXPECT_EQ(lines[0], std::vector<std::string>{"WOLKEN"});
+    EXPECT_EQ(lines[1][0], "WOLKEN");
+    for (std::size_t n = 1; n < lines.size(); ++n) {
+        ASSERT_EQ(lines[n].size(), 3u) << found.out;
+        EXPECT_FALSE(lines[n][0].empty());
+        EXPECT_EQ(lines[n][0].find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << found.out;
+        const int confidence = std::stoi(lines[n][1]);
+        EXPECT_EQ(std::to_string(confidence), lines[n][1]);
+        EXPECT_TRUE(confidence >= 0 && confidence <= 100) << found.out;
+        EXPECT_TRUE(lines[n][2] == "de" || lines[n][2] == "en") << found.out;
+    }
+    EXPECT_GE(std::stoi(lines[1][1]), 90) << found.out;
+    EXPECT_EQ(lines[1][2], "de");
+    EXPECT_LT(std::stoi(lines[2][1]), 10) << found.out;
+
+    // Forced, every candidate is English.
+    const CliResult english = RunCli({{"codewort", "--sprache", "en", "--kandidaten", "2"}, nullptr, encrypted.out});
+    EXPECT_EQ(english.status, 0) << english.err;
+    const auto englishLines = Fields(english.out);
+    ASSERT_EQ(englishLines.size(), 3u) << english.out;
+    EXPECT_EQ(englishLines[1].at(2), "en");
+    EXPECT_EQ(englishLines[2].at(2), "en");
+}
+
+TEST(CliKeywordRecovery, WarnsUnsicherOnStandardErrorAndStillSucceeds)
+{
+    // Twenty characters under a keyword of ten letters.
+    const CliResult encrypted = RunCli({{"verschluesseln"}, "HIMMELBLAU", "Der kleine Hund lief\r\n"});
+    ASSERT_EQ(encrypted.status, 0) << encrypted.err;
+    for (const auto &arguments :
+         {std::vector<std::string>{"codewort"}, std::vector<std::string>{"codewort", "--kandidaten", "2"},
+          std::vector<std::string>{"codewort", "--entschluesseln"}}) {
+        const CliResult result = RunCli({arguments, nullptr, encrypted.out});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_FALSE(result.out.empty());
+        EXPECT_EQ(result.err.rfind("ririvavur-cli: Das Codewort ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(" ist unsicher: Sicherheit "), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.substr(result.err.size() - 4), " %.\n") << result.err;
+    }
+}
+
+TEST(CliKeywordRecovery, PrintsTheCoincidenceRatePerKeywordLength)
+{
+    const CliResult encrypted = RunCli({{"verschluesseln"}, "WOLKEN", kGermanText});
+    ASSERT_EQ(encrypted.status, 0) << encrypted.err;
+    const CliResult result = RunCli({{"codewort", "--laengen"}, nullptr, encrypted.out});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto lines = Fields(result.out);
+    ASSERT_EQ(lines.size(), 30u) << result.out;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        ASSERT_EQ(lines[n].size(), 2u) << result.out;
+        EXPECT_EQ(lines[n][0], std::to_string(n + 1));
+        EXPECT_EQ(lines[n][1].rfind("0.", 0), 0u) << result.out;
+        EXPECT_EQ(lines[n][1].size(), 6u) << result.out;
+    }
+    // The keyword's length and its multiples stand out.
+    double lowestMultiple = 1, highestOther = 0;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const double rate = std::stod(lines[n][1]);
+        if ((n + 1) % 6 == 0)
+            lowestMultiple = std::min(lowestMultiple, rate);
+        else
+            highestOther = std::max(highestOther, rate);
+    }
+    EXPECT_GT(lowestMultiple, highestOther) << result.out;
+
+    // A short text charts the lengths it has two letters each for.
+    const CliResult shortText = RunCli({{"codewort", "--laengen"}, nullptr, "ABCDEFG\r\n"});
+    EXPECT_EQ(shortText.status, 0) << shortText.err;
+    EXPECT_EQ(shortText.out, "1\t0.0000\n2\t0.0000\n3\t0.0000\n");
 }
 
 TEST(CliUsage, HelpAndVersion)

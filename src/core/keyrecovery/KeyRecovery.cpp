@@ -36,7 +36,7 @@ constexpr std::size_t FewestLengths = 8;
 constexpr std::size_t LengthsRefined = 3;
 constexpr double RefinedShare = 0.05;
 constexpr std::size_t BeamCharactersPerLetter = 12;
-constexpr std::size_t LengthsBeamed = 8;
+constexpr std::size_t LengthsBeamed = 16;
 // The beam keeps up to 250 prefixes while the text is short, fewer on longer
 // texts, where climbing suffices.
 constexpr std::size_t BeamWidth = 250;

@@ -104,7 +104,7 @@ struct KeyAnalysisOptions
     // Called now and then on the analysing thread with the share done, 0 to 1.
     std::function<void(double)> Progress;
     // Set from any thread to stop the analysis; it is read often enough that
-    // the analysis of any text ends within about a hundredth of a second.
+    // an analysis of 100 KB returns within a few hundredths of a second.
     const std::atomic<bool> *Cancel = nullptr;
 };
 
