@@ -84,9 +84,10 @@ TEST(KeyConfidence, TwentyCharactersAreNeverSureOfAWrongKeyword)
             const Lines twenty = {sample.cipher.front().substr(0, 20)};
             const auto found = RecoverKeywords(twenty, 3);
             ASSERT_FALSE(found.empty()) << twenty.front();
-            for (const KeywordCandidate &candidate : found)
+            for (const KeywordCandidate &candidate : found) {
                 if (!candidate.Uncertain())
                     EXPECT_EQ(candidate.Keyword, sample.keyword) << twenty.front() << ": " << candidate.Confidence;
+            }
             if (sample.keyword.size() >= 8) {
                 ++longKeywords;
                 EXPECT_TRUE(found.front().Uncertain()) << twenty.front() << ": " << found.front().Keyword;
