@@ -85,8 +85,9 @@ TEST(KeyConfidence, TwentyCharactersAreNeverSureOfAWrongKeyword)
             const auto found = RecoverKeywords(twenty, 3);
             ASSERT_FALSE(found.empty()) << twenty.front();
             for (const KeywordCandidate &candidate : found) {
-                if (!candidate.Uncertain())
+                if (!candidate.Uncertain()) {
                     EXPECT_EQ(candidate.Keyword, sample.keyword) << twenty.front() << ": " << candidate.Confidence;
+                }
             }
             if (sample.keyword.size() >= 8) {
                 ++longKeywords;
