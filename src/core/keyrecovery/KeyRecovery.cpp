@@ -569,6 +569,17 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
     }
     const auto byCost = [](const LengthResult &a, const LengthResult &b) { return a.cost < b.cost; };
     std::stable_sort(results.begin(), results.end(), byCost);
+    // A search's keyword replaces the result's when it is likelier; false
+    // when the analysis is cancelled.
+    const auto keepIfBetter = [&](LengthResult &result, const KeySearch &search) {
+        if (cancelled())
+            return false;
+        const long cost = search.TotalCost() + LetterPenalty * static_cast<long>(result.length);
+        if (cost < result.cost)
+            result = {result.language, result.length, search.Keyword(), cost};
+        progress(++done / steps);
+        return true;
+    };
 
     // The likeliest of them searched again by beam where their columns are
     // short.
@@ -580,14 +591,10 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
         KeySearch search(model, walk, result.length, symbolEnd, options.Cancel);
         search.StartFrom(BeamSearch(model, walk, result.length, symbolEnd).Best(beamWidth, options.Cancel));
         search.Climb(false);
-        if (cancelled()) {
+        if (!keepIfBetter(result, search)) {
             analysis.Cancelled = true;
             return analysis;
         }
-        const long cost = search.TotalCost() + LetterPenalty * static_cast<long>(result.length);
-        if (cost < result.cost)
-            result = {result.language, result.length, search.Keyword(), cost};
-        progress(++done / steps);
     }
     std::stable_sort(results.begin(), results.end(), byCost);
 
@@ -603,14 +610,10 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
         search.Climb(true);
         for (int r = 0, idle = 0; r < Restarts && idle < IdleRestarts && !cancelled(); ++r)
             idle = search.Restart(random) ? 0 : idle + 1;
-        if (cancelled()) {
+        if (!keepIfBetter(result, search)) {
             analysis.Cancelled = true;
             return analysis;
         }
-        const long cost = search.TotalCost() + LetterPenalty * static_cast<long>(result.length);
-        if (cost < result.cost)
-            result = {result.language, result.length, search.Keyword(), cost};
-        progress(++done / steps);
     }
 
     // A keyword that repeats itself is its shortest form, at the cost of that form.
