@@ -316,12 +316,28 @@ int KeywordCommand(const Options &options, const char *program)
     if ((options.candidates != 0) + options.decryptBest + options.lengths > 1)
         throw Failure("--kandidaten, --laengen und --entschluesseln schließen sich aus", ExitUsage);
     CliFileSystem system;
-    Lines lines = ReadLines(system, FileArgument(options, 0));
+    // The walk takes what the analysis reads; the lines are kept only to be
+    // decrypted, and without that the reading ends once the walk is full.
+    CipherWalk walk;
+    Lines lines;
+    const std::string input = FileArgument(options, 0);
+    WithName(input, [&] {
+        LineFile file(system);
+        file.AssignName(input);
+        file.OpenForReading();
+        while (!file.AtEnd() && (options.decryptBest || !walk.Full())) {
+            std::string line = file.ReadLine();
+            walk.Add(line);
+            if (options.decryptBest)
+                lines.push_back(std::move(line));
+        }
+        file.CloseFile();
+    });
     Fold(lines);
     KeyAnalysisOptions analysisOptions;
     analysisOptions.Candidates = std::max<std::size_t>(1, options.candidates);
     analysisOptions.ForcedLanguage = options.language;
-    const KeyAnalysis analysis = AnalyseCipherText(lines, analysisOptions);
+    const KeyAnalysis analysis = AnalyseCipherText(walk, analysisOptions);
     if (analysis.Letters == LetterSupply::None)
         throw Failure("Der Text enthält keinen Buchstaben A-Z");
     const auto flush = [] {
