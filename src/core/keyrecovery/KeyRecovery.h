@@ -33,8 +33,8 @@ std::string ShortestKeyword(std::string_view keyword);
 // The cipher text as the key recovery walks it: each character with its
 // keyword position, and the line breaks between them, which use none. Lines
 // come in one at a time; the walk keeps at most maxCharacters characters and
-// a line break only where the last symbol was none, so its memory is bounded
-// by maxCharacters whatever the input.
+// a line break only right after a character, so its memory is bounded by
+// maxCharacters whatever the input.
 class CipherWalk
 {
 public:
