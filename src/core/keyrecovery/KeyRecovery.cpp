@@ -24,7 +24,7 @@ constexpr std::size_t LongestKeyword = 100;
 constexpr std::size_t CharactersPerLetterNeeded = 5;
 // The key lengths are ranked on at most this many characters, and the
 // climbing works on at most that many; more tell no more.
-constexpr std::size_t CharactersRead = 200000;
+constexpr std::size_t CharactersRead = KeywordRecoveryReads;
 constexpr std::size_t CharactersClimbed = 4000;
 // Key lengths tried in full, in characters times lengths; the rest only when
 // their coincidence rate ranks them among the likeliest.

@@ -52,8 +52,12 @@ struct KeywordCandidate
     double Score;        // higher is likelier: mean log-probability per character, less the keyword's own cost
 };
 
+// A long text is judged by its first this many characters: a reader of a
+// stream can stop there.
+constexpr std::size_t KeywordRecoveryReads = 200000;
+
 // The likeliest keywords of German cipher text, best first, at most count of
 // them, of different lengths; none when the text has no letter A-Z. a-z
-// count as their capitals. A long text is judged by its first 200,000
-// characters.
+// count as their capitals. A long text is judged by its first
+// KeywordRecoveryReads characters.
 std::vector<KeywordCandidate> RecoverKeywords(const std::vector<std::string> &cipherLines, std::size_t count = 1);
