@@ -133,9 +133,11 @@ int KeywordCommand(const Options &options, const std::string &program)
         if (options.decryptBest)
             read.append(piece);
     }
+    const bool cut = evidence.Enough();
     const auto found = RecoverKeywords(evidence.Finish(), std::max<std::size_t>(1, options.candidates));
     if (found.empty())
-        throw Failure("Der Text enthält keinen Buchstaben A-Z.");
+        throw Failure(cut ? "Der Anfang des Textes, so viel die Suche liest, enthält keinen Buchstaben A-Z."
+                          : "Der Text enthält keinen Buchstaben A-Z.");
     if (options.decryptBest) {
         RefuseGrowingInput(input, CliFileSystem::StandardName);
         CipherStream stream(found.front().Keyword, CipherDirection::Decrypt, conventions);

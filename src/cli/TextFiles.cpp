@@ -74,6 +74,14 @@ std::string TextInput::CutWarning() const
 void TextInput::Close()
 {
     FileStep(name_, FileAccess::Reading, [&] { file_.CloseFile(); });
+    // Standard input's open file outlives the reading, and with it the
+    // reader's lock, which a save of the same file would run into.
+    if (name_ == "-") {
+        struct flock unlock = {};
+        unlock.l_type = F_UNLCK;
+        unlock.l_whence = SEEK_SET;
+        fcntl(STDIN_FILENO, F_OFD_SETLK, &unlock);
+    }
 }
 
 TextOutput::TextOutput(FileSystem &system, std::string name) : file_(system), name_(std::move(name))
