@@ -137,6 +137,12 @@ struct ConventionRow
     std::string back;
 };
 
+// A failing row is shown by its name.
+void PrintTo(const ConventionRow &row, std::ostream *out)
+{
+    *out << row.Name;
+}
+
 class CliConventionsTest : public testing::TestWithParam<ConventionRow>
 {
 };
@@ -231,6 +237,12 @@ struct FailureRow
     const char *message;
     bool unprivileged = false;
 };
+
+// A failing row is shown by its name.
+void PrintTo(const FailureRow &row, std::ostream *out)
+{
+    *out << row.Name;
+}
 
 class CliFailureTest : public testing::TestWithParam<FailureRow>
 {

@@ -41,6 +41,12 @@ struct ParseRow
     std::string expected; // Described(), or the usage failure's message
 };
 
+// A failing row is shown by its name.
+void PrintTo(const ParseRow &row, std::ostream *out)
+{
+    *out << row.Name;
+}
+
 class ParseOptionsTest : public testing::TestWithParam<ParseRow>
 {
 };

@@ -22,6 +22,12 @@ struct StreamRow
     std::string expected;
 };
 
+// A failing row is shown by its name.
+void PrintTo(const StreamRow &row, std::ostream *out)
+{
+    *out << row.Name;
+}
+
 const Encoding kWindows1252{Encoding::Kind::Windows1252, {}};
 const Encoding kUtf8{Encoding::Kind::Utf8, {}};
 const Encoding kLatin9{Encoding::Kind::Other, "ISO-8859-15"};
