@@ -94,16 +94,16 @@ void CipherStream::Characters(std::string_view text)
     FoldToUpper(work_);
     cipher_.ApplyToLine(work_);
     Utf8Characters again = before;
-    std::size_t next = 0;
-    for (const char byte : text) {
-        if (!again.Begins(static_cast<unsigned char>(byte)))
-            *target_ += byte;
-        else if (static_cast<unsigned char>(byte) < 0x80)
-            *target_ += work_[next++];
-        else {
-            *target_ += byte;
-            ++next;
-        }
+    const std::size_t start = target_->size();
+    target_->append(text);
+    char *const done = target_->data() + start;
+    for (std::size_t i = 0, next = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (!again.Begins(byte))
+            continue;
+        if (byte < 0x80)
+            done[i] = work_[next];
+        ++next;
     }
 }
 
