@@ -24,7 +24,7 @@ struct FailureRow
 };
 
 // The folder holds a file (datei.txt) and a file nobody may write (nur-lesen.txt).
-TEST(FileFailureText, SaysWhatTheMatterIsAndNamesTheFile)
+TEST(CliFailureText, SaysWhatTheMatterIsAndNamesTheFile)
 {
     const TempFolder folder;
     WriteBytes(folder / "datei.txt", "x");

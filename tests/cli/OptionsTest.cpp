@@ -47,11 +47,11 @@ void PrintTo(const ParseRow &row, std::ostream *out)
     *out << row.Name;
 }
 
-class ParseOptionsTest : public testing::TestWithParam<ParseRow>
+class CliOptionsTest : public testing::TestWithParam<ParseRow>
 {
 };
 
-TEST_P(ParseOptionsTest, GivesTheOptionsOrSaysWhatIsWrong)
+TEST_P(CliOptionsTest, GivesTheOptionsOrSaysWhatIsWrong)
 {
     const ParseRow &row = GetParam();
     std::string outcome;
@@ -65,7 +65,7 @@ TEST_P(ParseOptionsTest, GivesTheOptionsOrSaysWhatIsWrong)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, ParseOptionsTest,
+    Rows, CliOptionsTest,
     testing::Values(
         ParseRow{"commands in ASCII", {"verschluesseln", "a", "b"}, "encrypt [a] [b]"},
         ParseRow{"command with umlaut in UTF-8", {"entschlüsseln", "a"}, "decrypt [a]"},

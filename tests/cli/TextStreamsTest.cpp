@@ -50,14 +50,14 @@ std::string StreamOut(const StreamRow &row, const std::vector<std::size_t> &cuts
     return out;
 }
 
-class CipherStreamTest : public testing::TestWithParam<StreamRow>
+class CliCipherStreamTest : public testing::TestWithParam<StreamRow>
 {
 };
 
 // The same output whether the input comes whole, a byte at a time, or cut
 // in two anywhere (a CR LF, a UTF-8 character or a terminal's character
 // cut in two among them).
-TEST_P(CipherStreamTest, GivesTheSameTextHoweverTheInputIsCut)
+TEST_P(CliCipherStreamTest, GivesTheSameTextHoweverTheInputIsCut)
 {
     const StreamRow &row = GetParam();
     EXPECT_EQ(StreamOut(row, {}), row.expected);
@@ -72,7 +72,7 @@ TEST_P(CipherStreamTest, GivesTheSameTextHoweverTheInputIsCut)
 // Keyword ABC shifts by 0, 1, 2 in turn, so that a character counted twice
 // (or not at all) moves every letter after it.
 INSTANTIATE_TEST_SUITE_P(
-    Rows, CipherStreamTest,
+    Rows, CliCipherStreamTest,
     testing::Values(StreamRow{"window's files: a lone CR ends a line, LF is a character", kWindowsFiles, "ABC",
                               CipherDirection::Encrypt,
                               "Gr\374\337e \200"
@@ -126,7 +126,7 @@ std::vector<std::string> EvidenceOf(const TextConventions &conventions, const st
     return evidence.Finish();
 }
 
-TEST(KeywordEvidence, GivesOneWindows1252ByteForEachCharacter)
+TEST(CliKeywordEvidence, GivesOneWindows1252ByteForEachCharacter)
 {
     EXPECT_EQ(EvidenceOf(kUtf8Lf, "ä😀a\r\nb"), (std::vector<std::string>{"\344?a\r", "b"}));
     EXPECT_EQ(EvidenceOf(kWindowsFiles, "\344a\r\nb\rc\n"), (std::vector<std::string>{"\344a", "b", "c\n"}));
@@ -136,7 +136,7 @@ TEST(KeywordEvidence, GivesOneWindows1252ByteForEachCharacter)
 
 // More would tell the key recovery nothing: it judges so many characters,
 // and as many line breaks hold no more.
-TEST(KeywordEvidence, IsEnoughAtWhatTheKeyRecoveryJudges)
+TEST(CliKeywordEvidence, IsEnoughAtWhatTheKeyRecoveryJudges)
 {
     for (const std::string unit : {"A", "\r\n", "A\r\n"}) {
         KeywordEvidence evidence(kWindowsFiles);
