@@ -20,5 +20,8 @@ int main(int argc, char **argv)
     } catch (const std::bad_alloc &) {
         std::cerr << program << ": Nicht genug Arbeitsspeicher.\n";
         return ExitFailure;
+    } catch (const std::exception &error) {
+        std::cerr << program << ": Unerwarteter Fehler (" << error.what() << ").\n";
+        return ExitFailure;
     }
 }
