@@ -6,14 +6,18 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char *KeywordVariable = "RIRIVAVUR_CODEWORT";
+// A first line longer than this is no keyword but the wrong file.
+constexpr std::size_t LongestKeywordLine = 1 << 20;
 
 // What the signal handler needs; SilentTerminal exists once at a time.
 constexpr std::array<int, 5> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};

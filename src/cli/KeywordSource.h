@@ -5,19 +5,13 @@
 #include <optional>
 #include <string>
 
-#include <csignal>
-#include <termios.h>
-
 // The keyword of a cipher command, normalised as "Enter" does: the first
-// line of the keyword file when one is given, else RIRIVAVUR_CODEWORT, else
-// typed on the terminal without echo. Never an argument, which others could
-// read in the list of processes. A keyword without a letter A-Z, or none at
-// all, ends the program with a Failure.
+// line of the keyword file (up to CR, LF or Ctrl-Z, at most 1 MiB) when one
+// is given, else RIRIVAVUR_CODEWORT, else typed on the terminal without
+// echo. Never an argument, which others could read in the list of
+// processes. A keyword without a letter A-Z, or none at all, ends the
+// program with a Failure.
 std::string ReadKeyword(FileSystem &system, const std::optional<std::string> &keywordFile);
-
-// The first line of a keyword file stops at CR, LF or Ctrl-Z; a line longer
-// than this is no keyword but the wrong file.
-constexpr std::size_t LongestKeywordLine = 1 << 20;
 
 // Echo off on a terminal for as long as it lives. The terminal gets its
 // settings back when it goes, and also when a signal stops or ends the

@@ -13,8 +13,6 @@ struct Encoding
     enum class Kind { Windows1252, Utf8, Other };
     Kind kind = Kind::Windows1252;
     std::string codeset; // Other: iconv's name for it (a terminal's)
-
-    bool operator==(const Encoding &other) const { return kind == other.kind && codeset == other.codeset; }
 };
 
 // The encoding that a codeset name stands for.

@@ -12,6 +12,7 @@
 
 namespace {
 constexpr char CtrlZ = 26;
+constexpr std::size_t PieceSize = 64 * 1024; // the bytes read at a time
 
 // Runs one step of a LineFile; its failure ends the program with words that name the file.
 template <class Step>

@@ -14,9 +14,6 @@
 // read and written as raw pieces in bounded memory and without the window's
 // size limit. A failure ends the program with its Failure in words.
 
-// The bytes read at a time.
-constexpr std::size_t PieceSize = 64 * 1024;
-
 class TextInput
 {
 public:
@@ -25,9 +22,8 @@ public:
 
     // The next piece of the text; empty at its end.
     std::string_view Next();
-    // Where a Ctrl-Z ended the text while the file went on: the bytes before it.
-    std::optional<std::uint64_t> CutAtCtrlZ() const { return cut_; }
-    // The warning for that, or "" when nothing was cut off.
+    // The warning when a Ctrl-Z ended the text while the file went on, or
+    // "" when nothing was cut off.
     std::string CutWarning() const;
     void Close();
 
@@ -38,7 +34,7 @@ private:
     std::vector<char> piece_;
     std::uint64_t offset_ = 0; // bytes read before the piece
     bool ended_ = false;
-    std::optional<std::uint64_t> cut_;
+    std::optional<std::uint64_t> cut_; // the bytes before that Ctrl-Z
 };
 
 class TextOutput
