@@ -121,6 +121,8 @@ private:
 int KeywordCommand(const Options &options, const std::string &program)
 {
     const std::string input = FileArgument(options, 0);
+    if (options.decryptBest)
+        RefuseGrowingInput(input, CliFileSystem::StandardName);
     const TextConventions conventions = ConventionsOf(options, input, CliFileSystem::StandardName);
     CliFileSystem system;
     TextInput in(system, input, conventions.inputLines == LineEnd::Crlf);
@@ -139,7 +141,6 @@ int KeywordCommand(const Options &options, const std::string &program)
         throw Failure(cut ? "Der Anfang des Textes, so viel die Suche liest, enthält keinen Buchstaben A-Z."
                           : "Der Text enthält keinen Buchstaben A-Z.");
     if (options.decryptBest) {
-        RefuseGrowingInput(input, CliFileSystem::StandardName);
         CipherStream stream(found.front().Keyword, CipherDirection::Decrypt, conventions);
         TextOutput out(system, CliFileSystem::StandardName);
         ReadAgain again(read, in);

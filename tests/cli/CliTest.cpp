@@ -546,25 +546,36 @@ TEST(CliTerminal, SpeaksTheTerminalsCharacterSet)
 }
 
 // However large the file and however long its lines, the program holds
-// only pieces of it: far less than the 128 MiB read here.
+// only pieces of it: far less than the 128 MiB read here. A file saved over
+// itself waits on disk meanwhile.
 TEST(CliMemory, StaysSmallOnALargeFile)
 {
     constexpr std::size_t Size = std::size_t{128} << 20;
     constexpr long MostKb = 100 * 1000;
     const TempFolder folder;
-    for (const std::string unit : {"a", "ab\r\n"}) {
-        WriteRepeated(folder / "gross.txt", unit, Size);
-        const CliResult result = RunCli({{"verschluesseln", folder / "gross.txt", folder / "aus.txt"}, "B"});
+    const std::string in = folder / "gross.txt";
+    const struct
+    {
+        const char *unit;
+        std::string out;
+        const char *head;
+        std::size_t size;
+    } cases[] = {{"a", folder / "aus.txt", "BBBBBBBB", Size + 2},
+                 {"ab\r\n", folder / "aus.txt", "BC\r\nBC\r\n", Size},
+                 {"ab\r\n", in, "BC\r\nBC\r\n", Size}};
+    for (const auto &c : cases) {
+        WriteRepeated(in, c.unit, Size);
+        const CliResult result = RunCli({{"verschluesseln", in, c.out}, "B"});
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_LT(result.peakMemoryKb, MostKb) << unit.size();
+        EXPECT_LT(result.peakMemoryKb, MostKb) << c.unit << " into " << c.out;
         struct stat written = {};
-        ASSERT_EQ(stat((folder / "aus.txt").c_str(), &written), 0);
-        EXPECT_EQ(static_cast<std::size_t>(written.st_size), unit == "a" ? Size + 2 : Size);
-        std::ifstream out(folder / "aus.txt", std::ios::binary);
+        ASSERT_EQ(stat(c.out.c_str(), &written), 0);
+        EXPECT_EQ(static_cast<std::size_t>(written.st_size), c.size);
+        std::ifstream out(c.out, std::ios::binary);
         std::string head(8, '\0');
         out.read(head.data(), 8);
-        EXPECT_EQ(head, unit == "a" ? "BBBBBBBB" : "BC\r\nBC\r\n");
-        unlink((folder / "gross.txt").c_str());
+        EXPECT_EQ(head, c.head);
+        unlink(in.c_str());
         unlink((folder / "aus.txt").c_str());
     }
 }
