@@ -396,8 +396,9 @@ public:
     }
     ~Terminal()
     {
-        if (shell_ > 0 && !ended_) {
-            Signal(SIGKILL);
+        if (shell_ > 0 && !ended_ && waitpid(shell_, nullptr, WNOHANG) == 0) {
+            if (const pid_t group = ProgramGroup(); group > 0)
+                kill(-group, SIGKILL);
             kill(shell_, SIGKILL);
             waitpid(shell_, nullptr, 0);
         }
@@ -425,7 +426,12 @@ public:
         return (settings.c_lflag & ECHO) != 0;
     }
     // To the program's process group, the terminal's foreground.
-    void Signal(int signal) const { kill(-tcgetpgrp(terminal_), signal); }
+    void Signal(int signal) const
+    {
+        const pid_t group = ProgramGroup();
+        ASSERT_GT(group, 0) << "the program has ended";
+        kill(-group, signal);
+    }
     int ExitStatus()
     {
         int status = 0;
@@ -435,6 +441,14 @@ public:
     }
 
 private:
+    // The terminal's foreground process group while the program runs in it;
+    // 0 once it has gone (never this process's own group, nor "all").
+    pid_t ProgramGroup() const
+    {
+        const pid_t group = tcgetpgrp(terminal_);
+        return group > 1 && group != getpgrp() ? group : 0;
+    }
+
     [[noreturn]] static void RunShell(const std::vector<std::string> &arguments, const std::string &outputFile)
     {
         const pid_t program = fork();
@@ -532,12 +546,14 @@ TEST(CliTerminal, SpeaksTheTerminalsCharacterSet)
     {
         Terminal terminal({"--codewort-datei", folder / "wort.txt", "entschluesseln", folder / "geheim.txt"});
         EXPECT_NE(terminal.ShownUntil("!").find("SCHÖNE GRÜßE!"), std::string::npos) << terminal.ShownUntil("", 0);
+        EXPECT_EQ(terminal.ExitStatus(), 0);
     }
     {
         Terminal terminal({"--zeichensatz", "windows-1252", "--codewort-datei", folder / "wort.txt", "entschluesseln",
                            folder / "geheim.txt"});
         EXPECT_NE(terminal.ShownUntil("!").find("SCH\326NE GR\334\337E!"), std::string::npos)
             << terminal.ShownUntil("", 0);
+        EXPECT_EQ(terminal.ExitStatus(), 0);
     }
     Terminal typing({"--codewort-datei", folder / "wort.txt", "verschluesseln"}, folder / "aus.txt");
     typing.Type("zü\n\x04");
