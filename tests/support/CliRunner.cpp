@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 
+#include "FileTestSupport.h"
 #include "TestFiles.h"
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,12 +26,15 @@ CliResult RunCli(const CliRun &run)
     const pid_t child = fork();
     if (child == 0) {
         setsid(); // no controlling terminal: nobody to ask for a keyword
-        const int in = open(inPath.c_str(), O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = open(run.inputFile.empty() ? inPath.c_str() : run.inputFile.c_str(), O_RDONLY);
+        const int out = run.outputFile.empty() ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                               : open(run.outputFile.c_str(), O_WRONLY | O_APPEND);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (run.unprivileged && !BecomeNobodyIfRoot())
+            _exit(126);
         if (run.keyword)
             setenv("RIRIVAVUR_CODEWORT", run.keyword, 1);
         else
@@ -42,10 +47,12 @@ CliResult RunCli(const CliRun &run)
         _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    struct rusage usage = {};
+    wait4(child, &status, 0, &usage);
     CliResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadBytes(outPath);
+    result.peakMemoryKb = usage.ru_maxrss;
+    result.out = run.outputFile.empty() ? ReadBytes(outPath) : "";
     result.err = ReadBytes(errPath);
     return result;
 }

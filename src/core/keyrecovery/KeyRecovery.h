@@ -30,6 +30,10 @@ std::optional<Language> LanguageOfCode(std::string_view code);
 // The shortest keyword that gives the same key stream: ABCABC gives ABC.
 std::string ShortestKeyword(std::string_view keyword);
 
+// A long text is judged by its first this many characters: a reader of a
+// stream can stop there.
+constexpr std::size_t KeywordRecoveryReads = 200000;
+
 // The cipher text as the key recovery walks it: each character with its
 // keyword position, and the line breaks between them, which use none. Lines
 // come in one at a time; the walk keeps at most maxCharacters characters and
@@ -39,7 +43,7 @@ class CipherWalk
 {
 public:
     // The key recovery looks at no more than this many characters.
-    static constexpr std::size_t CharactersRead = 200000;
+    static constexpr std::size_t CharactersRead = KeywordRecoveryReads;
 
     explicit CipherWalk(std::size_t maxCharacters = CharactersRead);
     // The walk over the lines, ending after at most maxCharacters characters.

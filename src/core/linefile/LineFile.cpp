@@ -183,24 +183,33 @@ bool LineFile::Refill()
 {
     position_ = 0;
     fill_ = 0;
-    if (endReached_)
+    const long count = ReadPart(buffer_.data(), buffer_.size());
+    if (count <= 0)
         return false;
-    long count = system_.Read(input_.Get(), buffer_.data(), buffer_.size());
+    fill_ = static_cast<std::size_t>(count);
+    return true;
+}
+
+// One read of the file; 0 from the end of the file on, and after a failure.
+long LineFile::ReadPart(char *buffer, std::size_t size)
+{
+    if (endReached_)
+        return 0;
+    long count = system_.Read(input_.Get(), buffer, size);
     if (count == -EAGAIN)
         count = 0; // a device with nothing more to give now
     if (count > 0)
         bytesRead_ += static_cast<std::uint64_t>(count);
-    if (count <= 0 || bytesRead_ > ReadLimit) {
+    if (count <= 0 || bytesRead_ > readLimit_) {
         // A failed read ends the reading, too: the step fails and the file is dropped.
         if (count < 0)
             Fail(InOutCodeFromErrno(static_cast<int>(-count)));
         else if (count > 0)
             Fail(InOutCode::FileTooLarge);
         endReached_ = true;
-        return false;
+        return 0;
     }
-    fill_ = static_cast<std::size_t>(count);
-    return true;
+    return count;
 }
 
 int LineFile::PeekByte()
@@ -278,9 +287,59 @@ void LineFile::WriteOut()
         return;
     const std::size_t count = position_;
     position_ = 0;
-    const long written = output_.Write(buffer_.data(), count);
+    Send(buffer_.data(), count);
+}
+
+void LineFile::Send(const char *data, std::size_t size)
+{
+    const long written = output_.Write(data, size);
     if (written < 0)
         Fail(InOutCodeFromErrno(static_cast<int>(-written)));
-    else if (static_cast<std::size_t>(written) != count)
+    else if (static_cast<std::size_t>(written) != size)
         Fail(InOutCode::WriteFault);
+}
+
+std::size_t LineFile::ReadBytes(char *buffer, std::size_t size)
+{
+    const std::size_t count = NextBytes(buffer, size);
+    EndStep();
+    return count;
+}
+
+void LineFile::WriteBytes(std::string_view bytes)
+{
+    AppendBytes(bytes);
+    EndStep();
+}
+
+std::size_t LineFile::NextBytes(char *buffer, std::size_t size)
+{
+    if (state_ != State::Reading) {
+        Fail(InOutCode::NotOpenForInput);
+        return 0;
+    }
+    if (position_ == fill_)
+        return static_cast<std::size_t>(ReadPart(buffer, size));
+    // What a line read left in the buffer comes first.
+    const std::size_t part = std::min(size, fill_ - position_);
+    std::memcpy(buffer, buffer_.data() + position_, part);
+    position_ += part;
+    return part;
+}
+
+void LineFile::AppendBytes(std::string_view bytes)
+{
+    if (state_ != State::Writing) {
+        Fail(InOutCode::NotOpenForOutput);
+        return;
+    }
+    if (bytes.size() < buffer_.size()) {
+        Put(bytes.data(), bytes.size());
+    } else {
+        // A large piece goes in one call of its own, after what waits.
+        WriteOut();
+        Send(bytes.data(), bytes.size());
+    }
+    if (writeOutPerLine_)
+        WriteOut();
 }

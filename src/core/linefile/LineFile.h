@@ -18,7 +18,8 @@
 // character, Ctrl-Z (26) ends the data and is never consumed, the end of the
 // file ends the last line, and every other byte, NUL and TAB included, passes
 // unchanged. Lines are raw bytes of any length, but no more than ReadLimit
-// bytes are read from one file: beyond that the read fails with code 223.
+// bytes (or the limit set) are read from one file: beyond that the read fails
+// with code 223.
 //
 // Every operation is one step: when something failed during it, the file is
 // closed (an unfinished save is dropped and the file saved over stays as it
@@ -38,6 +39,7 @@ public:
     // More than a pane can sensibly hold (64 MiB); it also stops an endless
     // source such as /dev/zero.
     static constexpr std::uint64_t ReadLimit = std::uint64_t{64} << 20;
+    static constexpr std::uint64_t NoReadLimit = UINT64_MAX;
 
     LineFile();
     // Runs on the given system calls; the system must outlive the file.
@@ -72,6 +74,18 @@ public:
     // takes effect here.
     void CloseFile();
 
+    // Raw bytes, for a reader or writer with line conventions of its own
+    // that never holds a whole file (the command line).
+    //
+    // The most bytes read from one file before the read fails with code 223;
+    // ReadLimit until set.
+    void SetReadLimit(std::uint64_t limit) { readLimit_ = limit; }
+    // Up to size bytes as they stand in the file, line ends and Ctrl-Z
+    // included; 0 at the end of the file.
+    std::size_t ReadBytes(char *buffer, std::size_t size);
+    // Appends the bytes as they are, with no line end.
+    void WriteBytes(std::string_view bytes);
+
     State GetState() const { return state_; }
     const std::string &Name() const { return name_; }
 
@@ -83,6 +97,8 @@ private:
     bool NextIsEnd();
     void AppendLine(std::string_view line);
     void Finish();
+    std::size_t NextBytes(char *buffer, std::size_t size);
+    void AppendBytes(std::string_view bytes);
 
     void EndStep();
     void Fail(int code);
@@ -90,9 +106,11 @@ private:
 
     int OpenFailureCode(int error) const;
     bool Refill();
+    long ReadPart(char *buffer, std::size_t size);
     int PeekByte();
     void Put(const char *data, std::size_t size);
     void WriteOut();
+    void Send(const char *data, std::size_t size);
 
     FileSystem &system_;
     std::string name_;
@@ -103,6 +121,7 @@ private:
     bool writeOutPerLine_ = false;
     bool endReached_ = false;
     std::uint64_t bytesRead_ = 0;
+    std::uint64_t readLimit_ = ReadLimit;
 
     std::array<char, BufferSize> buffer_{};
     std::size_t position_ = 0; // next byte to read, or bytes waiting to be written
