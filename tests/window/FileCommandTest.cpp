@@ -7,13 +7,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
@@ -188,8 +191,20 @@ TEST_F(FileCommandTest, DialogsSpeakGermanAndOpenWithTheLastConfirmedChoice)
               title = dialog->windowTitle();
               prefill = dialog->findChild<QLineEdit *>("fileNameEdit")->text();
               EXPECT_EQ(dialog->findChild<QComboBox *>("fileTypeCombo")->currentText(), "Textdatei (*.TXT)");
-              dialog->setDirectory(QString::fromStdString(folder.Path()));
-              QTest::qWait(200); // the folder is read in the background
+              // The folder is read in the background: its listing is complete
+              // once the dialog's model says the folder is loaded.
+              auto *files = dialog->findChild<QFileSystemModel *>();
+              ASSERT_NE(files, nullptr);
+              QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
+              const QString path = QString::fromStdString(folder.Path());
+              dialog->setDirectory(path);
+              ASSERT_TRUE(QTest::qWaitFor(
+                  [&] {
+                      return std::any_of(loaded.begin(), loaded.end(),
+                                         [&](const QList<QVariant> &signal) { return signal.value(0) == path; });
+                  },
+                  30000));
+              QCoreApplication::processEvents(); // the dialog's filter takes the new rows
               auto *view = dialog->findChild<QAbstractItemView *>("listView");
               const QModelIndex root = view->rootIndex();
               for (int row = 0; row < view->model()->rowCount(root); ++row)
