@@ -7,7 +7,8 @@ namespace {
 constexpr auto kHelp = R"(Aufruf: ririvavur [--help | --version]
 
 Ver- und entschlüsselt Text mit einem Codewort: eine Vigenère-Verschlüsselung
-über die Großbuchstaben A bis Z, in einem Fenster mit zwei Textfeldern.
+über die Großbuchstaben A bis Z, in einem Fenster mit Klartextfeld und
+Geheimtextfeld.
 
   --help      diese Hilfe zeigen und beenden
   --version   die Version zeigen und beenden

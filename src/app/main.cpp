@@ -1,5 +1,5 @@
 #include "CommandLine.h"
-#include "TApplication.h"
+#include "GraphicalSession.h"
 #include "TForm1.h"
 #include "linefile/Termination.h"
 
@@ -14,8 +14,8 @@ int main(int argc, char **argv)
     HoldTerminationDuringSaves();
     // A save to a pipe whose reader has gone must fail as an I/O error, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
-    TApplication application(argc, argv);
+    const auto application = StartApplicationOrExit(argc, argv);
     TForm1 Form1;
     Form1.show();
-    return application.Run();
+    return application->Run();
 }

@@ -1,5 +1,6 @@
 #include "ErrorBox.h"
 
+#include "ActiveWindowReturn.h"
 #include "ApplicationTitle.h"
 #include "CursorOverride.h"
 #include "ErrorBoxText.h"
@@ -7,7 +8,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QWidget>
 
 #include <new>
@@ -53,12 +53,10 @@ void ShowException(const std::string &message)
         grabber->releaseMouse();
 
     const CursorOverride pointer(Qt::ArrowCursor);
-    QPointer<QWidget> wasActive = QApplication::activeWindow();
+    const ActiveWindowReturn activeAgain;
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(ErrorBoxTitle()),
                     QString::fromStdString(ErrorBoxText(message)), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
-    if (wasActive)
-        wasActive->activateWindow();
 }

@@ -1,5 +1,6 @@
 #include "TFileDialog.h"
 
+#include "ActiveWindowReturn.h"
 #include "CursorOverride.h"
 
 #include <QDir>
@@ -96,6 +97,8 @@ bool TFileDialog::Execute()
 
 std::optional<std::string> TFileDialog::Show() const
 {
+    // Made first, so that it acts once the dialog is gone.
+    const ActiveWindowReturn activeAgain;
     QFileDialog dialog(owner_, QString::fromStdString(settings_.Title));
     // Qt's own dialog: it speaks German through Qt's catalogue and keeps the
     // rules below on every desktop.

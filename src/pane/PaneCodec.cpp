@@ -183,10 +183,24 @@ std::string BytesFromUnicode(QStringView text)
     return bytes;
 }
 
+QString ClipboardTextFromBytes(std::string_view bytes)
+{
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue; // the LF after it is the line break
+        *out++ = QChar(UnicodeFromByte(byte));
+    }
+    text.truncate(out - text.constData());
+    return text;
+}
+
 QMimeData *MimeDataFromBytes(const std::string &bytes)
 {
     auto *data = new QMimeData;
-    data->setText(UnicodeFromBytes(bytes));
+    data->setText(ClipboardTextFromBytes(bytes));
     data->setData(kPaneBytesFormat, QByteArray::fromStdString(bytes));
     return data;
 }

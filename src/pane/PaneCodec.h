@@ -36,8 +36,13 @@ QString UnicodeFromBytes(std::string_view bytes);
 // but a paragraph separator has no byte.
 std::string BytesFromUnicode(QStringView text);
 
-// Text that leaves a pane (copied, cut or dragged): the text itself for other
-// programs, and the bytes exactly for the panes.
+// The text itself for other programs: as UnicodeFromBytes, but a pane's line
+// break CR LF is one LF, as X11 and Linux programs end their lines; a lone CR
+// stays a CR.
+QString ClipboardTextFromBytes(std::string_view bytes);
+
+// Text that leaves a pane (copied, cut or dragged): ClipboardTextFromBytes
+// for other programs, and the bytes exactly for the panes.
 QMimeData *MimeDataFromBytes(const std::string &bytes);
 // What a pane takes from a paste or a drop: a pane's bytes exactly, other
 // text as AcceptedInput makes it; empty when source holds no text.

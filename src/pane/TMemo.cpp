@@ -4,6 +4,7 @@
 #include "PaneCodec.h"
 #include "PaneText.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -11,6 +12,8 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <utility>
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -79,8 +82,27 @@ void TMemo::PlaceCaretAfterLastLine()
     setTextCursor(cursor);
 }
 
+namespace {
+
+// The keys that open a context menu from the keyboard.
+bool OpensContextMenu(const QKeyEvent &event)
+{
+    return event.key() == Qt::Key_Menu || (event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier);
+}
+
+} // namespace
+
 void TMemo::keyPressEvent(QKeyEvent *event)
 {
+    // Qt's X11 layer opens the menu for the Menu key itself, before the key
+    // arrives; then the menu has the keyboard and this is not reached.
+    if (OpensContextMenu(*event)) {
+        const QPoint caret = cursorRect().center();
+        QContextMenuEvent atCaret(QContextMenuEvent::Keyboard, caret, viewport()->mapToGlobal(caret),
+                                  event->modifiers());
+        contextMenuEvent(&atCaret);
+        return;
+    }
     // Typed text, not a control key's character, keeps to what a pane holds.
     const QString typed = event->text();
     if (!typed.isEmpty() && typed.front().unicode() >= 0x20 && typed.front().unicode() != 0x7F) {
@@ -146,9 +168,33 @@ void TMemo::ShowSelection(bool show)
     setPalette(colours);
 }
 
+namespace {
+
+// Qt's German catalogue gives these two of its standard entries no mnemonic;
+// by the entries' object names, letters that the others leave free.
+void AddMissingMnemonics(QMenu &menu)
+{
+    static const std::pair<const char *, const char *> kEntries[] = {
+        {"edit-delete", "&L\u00F6schen"},
+        {"select-all", "Alles a&usw\u00E4hlen"},
+    };
+    for (QAction *action : menu.actions()) {
+        for (const auto &[name, text] : kEntries) {
+            if (action->objectName() != QLatin1String(name) || action->text().contains(u'&'))
+                continue;
+            // The shortcut after the tab stays.
+            const qsizetype tab = action->text().indexOf(u'\t');
+            action->setText(QString::fromUtf8(text) + (tab < 0 ? QString() : action->text().mid(tab)));
+        }
+    }
+}
+
+} // namespace
+
 QMenu *TMemo::CreateContextMenu()
 {
     QMenu *menu = createStandardContextMenu();
+    AddMissingMnemonics(*menu);
     if (!actions().isEmpty()) {
         menu->addSeparator();
         menu->addActions(actions());

@@ -1,8 +1,10 @@
 #include "GuiTestSupport.h"
+#include "NamedRows.h"
 
 #include "TFileDialog.h"
 #include "TestFiles.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -118,5 +120,37 @@ TEST_F(FileDialogTest, DetailsAreGermanAndEveryColumnIsReadable)
     EXPECT_EQ(details[2], germanType);
     EXPECT_NE(details[2], englishType);
 }
+
+} // namespace
+
+namespace {
+
+struct AnswerCase
+{
+    const char *Name;
+    bool choose; // a file, or cancel
+};
+
+class FileDialogActivationTest : public FileDialogTest, public testing::WithParamInterface<AnswerCase>
+{
+};
+
+// However it ends, the window that was active before is active again, so the
+// keyboard goes to it at once: a bare X server without a window manager does
+// not do that by itself.
+TEST_P(FileDialogActivationTest, TheOwnerIsActiveAgainWhenTheDialogCloses)
+{
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    TOpenDialog dialog(&owner, {"Eingabedatei", "Textdatei|*.TXT", "txt"});
+    RunAnswering([&] { dialog.Execute(); },
+                 {GetParam().choose ? TypeFileName(home.path().toStdString() + "/a.txt") : Cancel()});
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&owner, 1000));
+    EXPECT_EQ(QApplication::activeWindow(), &owner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FileDialogActivationTest,
+                         testing::Values(AnswerCase{"Chosen", true}, AnswerCase{"Cancelled", false}), NameOfRow());
 
 } // namespace

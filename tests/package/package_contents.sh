@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from an up-to-date build folder and checks with
 # dpkg-deb what it holds: the stripped program, the desktop entry and icons
-# (valid), the metainfo (valid), the man page, the licences, and Depends that
-# name the Qt 6 libraries.
+# (valid), the metainfo (valid), the man page, the licences, the changelog of
+# this version, the README with its picture, lintian's overrides, and Depends
+# that name the Qt 6 libraries.
 #
 #   package_contents.sh <build folder> <version> <with the CLI: 0 or 1>
 set -euo pipefail
@@ -35,10 +36,12 @@ expected=(
   ./usr/share/metainfo/io.github.ririvavur.ririvavur.metainfo.xml
   ./usr/share/man/man1/ririvavur.1.gz
   ./usr/share/doc/ririvavur/copyright
-  ./usr/share/doc/ririvavur/LICENSE
+  ./usr/share/doc/ririvavur/changelog.gz
   ./usr/share/doc/ririvavur/copyright.LiberationSans
   ./usr/share/doc/ririvavur/copyright.qt6-translations
   ./usr/share/doc/ririvavur/README.md
+  ./usr/share/doc/ririvavur/docs/screenshot.png
+  ./usr/share/lintian/overrides/ririvavur
 )
 [ "$with_cli" = 1 ] && expected+=(./usr/bin/ririvavur-cli ./usr/share/man/man1/ririvavur-cli.1.gz)
 for path in "${expected[@]}"; do
@@ -62,6 +65,16 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.ririvavur.rir
   fail "appstreamcli validate: $(appstreamcli validate --no-net "$root"/usr/share/metainfo/*.xml)"
 grep -q '<project_license>MIT</project_license>' "$root"/usr/share/metainfo/*.xml || fail "the metainfo names no MIT licence"
 grep -q '^License: MIT' "$root/usr/share/doc/ririvavur/copyright" || fail "copyright names no MIT licence"
+# Every picture the installed README shows is installed beside it.
+while read -r picture; do
+  [ -f "$root/usr/share/doc/ririvavur/$picture" ] || fail "the README shows $picture, which is not installed"
+done < <(grep -o '!\[[^]]*\]([^)]*)' "$root/usr/share/doc/ririvavur/README.md" | sed 's/.*(\(.*\))/\1/')
+changes=$(zcat "$root/usr/share/doc/ririvavur/changelog.gz")
+[ "$(head -n 1 <<<"$changes" | sed -n 's/^ririvavur (\([^)]*\)).*/\1/p')" = "$version" ] ||
+  fail "the changelog's latest entry is not version $version: $(head -n 1 <<<"$changes")"
+for program in "$root"/usr/bin/*; do
+  readelf --sections "$program" | grep '\.comment' >/dev/null && fail "$(basename "$program") keeps its .comment section"
+done
 man_page=$(zcat "$root/usr/share/man/man1/ririvavur.1.gz")
 grep -q '^\.TH RIRIVAVUR 1 ' <<<"$man_page" || fail "the man page is not section 1"
 grep -q '^\.SH BESCHREIBUNG' <<<"$man_page" || fail "the man page is not German"

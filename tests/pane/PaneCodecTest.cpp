@@ -77,16 +77,38 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"Nul", QString(QChar(0)), "?", "?"}),
     NameOfRow());
 
-TEST(PaneCodec, TextLeavesAPaneAsItsRealCharactersAndComesBackExactly)
+struct ClipboardCase
 {
-    const std::string bytes = "a\tb\nc\rd\r\ne\x01\x1A\x81";
-    const std::unique_ptr<QMimeData> data(MimeDataFromBytes(bytes));
-    EXPECT_EQ(data->text(), UnicodeFromBytes(bytes));
-    EXPECT_EQ(BytesFromWidgetText(WidgetTextFromMimeData(*data)), bytes);
+    const char *Name;
+    std::string pane;      // the bytes that leave a pane
+    QString otherPrograms; // the text that other programs get
+};
 
-    // From another program only the text comes: its line ends are breaks.
+class ClipboardTest : public testing::TestWithParam<ClipboardCase>
+{
+};
+
+TEST_P(ClipboardTest, OtherProgramsGetLfLineBreaksAndThePanesGetTheExactBytes)
+{
+    const std::unique_ptr<QMimeData> data(MimeDataFromBytes(GetParam().pane));
+    EXPECT_EQ(data->text(), GetParam().otherPrograms);
+    EXPECT_EQ(BytesFromWidgetText(WidgetTextFromMimeData(*data)), GetParam().pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ClipboardTest,
+                         testing::Values(ClipboardCase{"TwoLines", "eins\r\nzwei\r\n", "eins\nzwei\n"},
+                                         ClipboardCase{"TabAndLoneCrStay", "a\tb\rc\r", "a\tb\rc\r"},
+                                         ClipboardCase{"LoneLfStays", "a\nb", "a\nb"},
+                                         ClipboardCase{"CrBeforeALineBreak", "a\r\r\nb", "a\r\nb"},
+                                         ClipboardCase{"LfBeforeCr", "a\n\rb", "a\n\rb"},
+                                         ClipboardCase{"ControlAndWindows1252Bytes", "\x01\x1A\x80\xE4\x81",
+                                                       QString::fromUtf8("\x01\x1A\u20AC\u00E4\u0081")}),
+                         NameOfRow());
+
+TEST(PaneCodec, TextFromAnotherProgramComesInWithItsLineEndsAsBreaks)
+{
     QMimeData plain;
-    plain.setText(data->text());
+    plain.setText(QString::fromUtf8("a\tb\nc\rd\r\ne\x01\x1A\u0081"));
     EXPECT_EQ(BytesFromWidgetText(WidgetTextFromMimeData(plain)), "a\tb\r\nc\r\nd\r\ne\x01\x1A\x81");
     EXPECT_TRUE(WidgetTextFromMimeData(QMimeData()).isEmpty());
 }

@@ -223,7 +223,8 @@ TEST_F(TMemoTest, CopiedTextCarriesTheRealCharactersAndPastesBackExactly)
     memo.setFocus();
     memo.selectAll();
     memo.copy();
-    EXPECT_EQ(QApplication::clipboard()->text(), UnicodeFromBytes(bytes));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QString::fromUtf8("Tab\there, lone LF\nand CR\r, Ctrl-Z \x1A\x01 \u0081\nnext line"));
 
     SetPaneBytes(memo, "");
     memo.paste();

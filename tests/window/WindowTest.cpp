@@ -3,6 +3,7 @@
 #include "ErrorBox.h"
 #include "Exception.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -326,32 +327,37 @@ struct AccessibleCase
     const char *control;
     const char *name;
     const char *description;
+    const char *caption; // a button's
 };
 
 const AccessibleCase kAccessible[] = {
-    {"Edit1", "Codewort", ""},
-    {"Memo1", "Klartext", ""},
-    {"Memo2", "Geheimtext", ""},
-    {"Button1", "Laden", "Lädt eine Textdatei in den Klartext"},
-    {"Button2", "Speichern", "Speichert den Klartext in eine Textdatei"},
-    {"Button3", "Verschlüsseln", "Verschlüsselt den Klartext in den Geheimtext"},
-    {"Button4", "Entschlüsseln", "Entschlüsselt den Geheimtext in den Klartext"},
-    {"Button5", "Speichern", "Speichert den Geheimtext in eine Textdatei"},
-    {"Button6", "Laden", "Lädt eine Textdatei in den Geheimtext"},
-    {"Button7", "Ende", "Beendet das Programm"},
-    {"Button8", "Enter", "Übernimmt das Codewort und gibt Verschlüsseln und Entschlüsseln frei"},
+    {"Edit1", "Codewort", "", ""},
+    {"Memo1", "Klartextfeld", "", ""},
+    {"Memo2", "Geheimtextfeld", "", ""},
+    {"Button1", "Klartext laden", "Lädt eine Textdatei in den Klartext", "Laden"},
+    {"Button2", "Klartext speichern", "Speichert den Klartext in eine Textdatei", "Speichern"},
+    {"Button3", "Verschlüsseln", "Verschlüsselt den Klartext in den Geheimtext", "Verschlüsseln"},
+    {"Button4", "Entschlüsseln", "Entschlüsselt den Geheimtext in den Klartext", "Entschlüsseln"},
+    {"Button5", "Geheimtext speichern", "Speichert den Geheimtext in eine Textdatei", "Speichern"},
+    {"Button6", "Geheimtext laden", "Lädt eine Textdatei in den Geheimtext", "Laden"},
+    {"Button7", "Programm beenden", "Beendet das Programm", "Ende"},
+    {"Button8", "Codewort übernehmen", "Übernimmt das Codewort und gibt Verschlüsseln und Entschlüsseln frei", "Enter"},
 };
 
-TEST_F(WindowTest, AScreenReaderCanTellEveryControlApart)
+TEST_F(WindowTest, AScreenReaderCanTellEveryControlApartByItsName)
 {
-    std::set<std::pair<QString, QString>> seen;
+    std::set<QString> seen;
     for (const auto &expected : kAccessible) {
         auto *control = form->findChild<QWidget *>(expected.control);
         ASSERT_NE(control, nullptr) << expected.control;
         const Accessible accessible = AccessibleOf(control);
         EXPECT_EQ(accessible.name, QString::fromUtf8(expected.name)) << expected.control;
         EXPECT_EQ(accessible.description, QString::fromUtf8(expected.description)) << expected.control;
-        EXPECT_TRUE(seen.insert({accessible.name, accessible.description}).second) << expected.control;
+        EXPECT_TRUE(seen.insert(accessible.name).second) << expected.control;
+        // The captions on screen stay as they are.
+        if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+            EXPECT_EQ(button->text(), QString::fromUtf8(expected.caption)) << expected.control;
+        }
     }
     // The label names the keyword field for a screen reader, and shows no mnemonic.
     QAccessibleInterface *field = QAccessible::queryAccessibleInterface(form->Edit1);

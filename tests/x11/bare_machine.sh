@@ -46,23 +46,6 @@ wait_for_window() {
   fail "no window '$1' (open: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' ','))"
 }
 
-# Takes a picture of the program's window for pixel_run.
-grab_window() {
-  shot=$workdir/shot.xwd
-  xwd -id "$window" -silent >"$shot"
-  local header
-  read -ra header <<<"$(od -An -v -tu4 --endian=big -w100 -N100 "$shot")"
-  # header_size [0], byte_order [7], bits_per_pixel [11], bytes_per_line [12], ncolours [19]
-  [ "${header[7]}" = 0 ] && [ "${header[11]}" = 32 ] || fail "unexpected picture format: ${header[*]}"
-  shot_stride=${header[12]}
-  shot_data=$((header[0] + header[19] * 12))
-}
-
-# The colours (RRGGBB) of $3 pixels from x=$1, y=$2 to the right.
-pixel_run() {
-  od -An -v -tx4 -w4 --endian=little -N $(($3 * 4)) -j $((shot_data + $2 * shot_stride + $1 * 4)) "$shot" | cut -c4-
-}
-
 # The control at left $2, top $3, width $4, height $5 ($1 names it): its
 # frame's outermost pixels lie exactly on its edges, the face colour outside.
 check_control() {
