@@ -32,7 +32,7 @@ public:
     void Edit1Change(TObject *Sender);
     void KeywordRecoveryItemClick(TObject *Sender);
 
-    // "Codewort ermitteln" in the context menu of the right pane.
+    // "Codewort ermitteln…" in the context menu of the right pane.
     TMenuItem *KeywordRecoveryItem;
 
 private:
@@ -48,7 +48,7 @@ private:
     // "Laden" and "Speichern" under either pane.
     void LoadFileInto(TMemo *Pane);
     void SaveFileFrom(TMemo *Pane);
-    // "Codewort ermitteln".
+    // "Codewort ermitteln": the dialog, then what the user chose in it.
     void FindKeyword();
 
     void UpperCaseMemo(TMemo *Memo);
