@@ -41,7 +41,7 @@ void CoincidenceChart::SetRates(std::vector<double> rates, std::vector<Level> le
 QSize CoincidenceChart::sizeHint() const
 {
     const int line = fontMetrics().height();
-    return {line * 36, line * 14};
+    return {line * 44, line * 15};
 }
 
 QSize CoincidenceChart::minimumSizeHint() const

@@ -62,7 +62,11 @@ KeywordDialog::KeywordDialog(std::vector<std::string> cipherLines, QWidget *pare
     candidates_->setSelectionBehavior(QAbstractItemView::SelectRows);
     candidates_->setSelectionMode(QAbstractItemView::SingleSelection);
     candidates_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    candidates_->horizontalHeader()->setStretchLastSection(true);
+    // The keyword takes what the other columns leave; a long one is cut
+    // short rather than hiding them behind a scroll bar.
+    candidates_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    candidates_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    candidates_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     candidates_->setTabKeyNavigation(false);
 
     preview_ = new QPlainTextEdit(this);
@@ -105,8 +109,8 @@ KeywordDialog::KeywordDialog(std::vector<std::string> cipherLines, QWidget *pare
     previewColumn->addWidget(previewTitle);
     previewColumn->addWidget(preview_);
     auto *lower = new QHBoxLayout;
-    lower->addLayout(candidatesColumn, 2);
-    lower->addLayout(previewColumn, 3);
+    lower->addLayout(candidatesColumn, 1);
+    lower->addLayout(previewColumn, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(chart_, 3);
     layout->addLayout(lower, 2);
@@ -184,7 +188,6 @@ void KeywordDialog::ShowAnalysis()
         candidates_->setItem(row, 3, Cell(LanguageName(candidate.Language)));
         ++row;
     }
-    candidates_->resizeColumnsToContents();
     candidates_->selectRow(0); // shows it
 }
 
