@@ -243,10 +243,3 @@ KeywordDialog::Choice KeywordDialog::Run()
     exec();
     return choice_;
 }
-
-void KeywordDialog::done(int result)
-{
-    // A closed dialog has no use for the rest of the analysis.
-    analysis_->Cancel = true;
-    QDialog::done(result);
-}

@@ -30,7 +30,8 @@ public:
     // The analysis of cipherLines, the right pane's display lines, starts at
     // once; the dialog owns them, so the pane may change meanwhile.
     explicit KeywordDialog(std::vector<std::string> cipherLines, QWidget *parent = nullptr);
-    // Stops the analysis and waits for its thread.
+    // Stops the analysis and waits for its thread: closing the dialog while
+    // it runs costs no more than the moment the analysis takes to stop.
     ~KeywordDialog() override;
 
     // Shows the dialog until the user closes it.
@@ -40,8 +41,6 @@ public:
 
     // The first this many lines of the cipher text are previewed.
     static constexpr int PreviewLines = 12;
-
-    void done(int result) override;
 
 signals:
     // Sent from the analysing thread: the share done, in percent.

@@ -99,9 +99,10 @@ QString Verdict(QWidget *dialog)
     return said;
 }
 
-// Waits until the dialog shows the analysis of its text.
+// Waits until the dialog is active and shows the analysis of its text.
 void WaitForAnalysis(QWidget *dialog)
 {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     auto *progress = dialog->findChild<QProgressBar *>();
     ASSERT_NE(progress, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return progress->isHidden(); }, 60000)) << "the analysis did not end";
@@ -184,6 +185,10 @@ TEST_F(KeywordRecoveryTest, TheRightPaneOnlyHasTheEntryAfterItsStandardOnes)
 TEST_F(KeywordRecoveryTest, TheDialogShowsTheEvidenceAndTheBestCandidate)
 {
     Encrypt("Nordsee");
+    // Small letters count as their capitals, as "Entschlüsseln" folds them.
+    std::string cipher = PaneBytes(*form->Memo2);
+    std::transform(cipher.begin(), cipher.end(), cipher.begin(), [](char c) { return IsCapital(c) ? c + 32 : c; });
+    SetPaneBytes(*form->Memo2, cipher);
     const std::vector<std::string> cipherLines = form->Memo2->Lines.GetAll();
     FindKeyword([&](QWidget *dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Codewort ermitteln");
