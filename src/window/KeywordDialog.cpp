@@ -77,6 +77,9 @@ KeywordDialog::KeywordDialog(std::vector<std::string> cipherLines, QWidget *pare
 
     verdict_ = new QLabel(this);
     verdict_->setWordWrap(true);
+    // Room for the longest sentence it says, so the dialog need not grow.
+    verdict_->setMinimumHeight(verdict_->fontMetrics().lineSpacing() * 2);
+    verdict_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     progress_ = new QProgressBar(this);
     progress_->setRange(0, 100);
     progress_->setAccessibleName(QStringLiteral("Fortschritt"));
@@ -109,8 +112,8 @@ KeywordDialog::KeywordDialog(std::vector<std::string> cipherLines, QWidget *pare
     previewColumn->addWidget(previewTitle);
     previewColumn->addWidget(preview_);
     auto *lower = new QHBoxLayout;
-    lower->addLayout(candidatesColumn, 1);
-    lower->addLayout(previewColumn, 1);
+    lower->addLayout(candidatesColumn, 3);
+    lower->addLayout(previewColumn, 2);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(chart_, 3);
     layout->addLayout(lower, 2);
