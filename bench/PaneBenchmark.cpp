@@ -182,7 +182,7 @@ int MeasureMemory()
     return 0;
 }
 
-// "Laden" of a file of nothing but line breaks (LF), the costliest text per
+// "Laden" of a file of nothing but line breaks (CR LF), the costliest text per
 // byte, in a process of its own: the time, the peak memory and what each line
 // costs the process.
 int MeasureLineBreaks(std::size_t mebibytes)
@@ -192,7 +192,11 @@ int MeasureLineBreaks(std::size_t mebibytes)
     QCoreApplication::processEvents();
     QTemporaryDir dir;
     const QString inputPath = dir.filePath("eingabe.txt");
-    WriteFile(inputPath, std::string(mebibytes * kMegabyte, '\n'));
+    std::string lineBreaks;
+    for (std::size_t i = 0; i < mebibytes * kMegabyte / 2; ++i)
+        lineBreaks += "\r\n";
+    WriteFile(inputPath, lineBreaks);
+    lineBreaks = std::string();
     malloc_trim(0);
     const long before = StatusKilobytes("VmRSS");
     AnswerNextFileDialog(inputPath.toStdString());
