@@ -154,8 +154,8 @@ int PaneLayout::NextLineStart(const QTextBlock &block, int line)
 int PaneLayout::LineEnd(const QTextBlock &block, int line) const
 {
     const int end = NextLineStart(block, line);
-    const bool joined = end > LineStart(block, line) &&
-                        document()->characterAt(block.position() + end - 1) == QChar::LineSeparator;
+    const bool joined =
+        end > LineStart(block, line) && document()->characterAt(block.position() + end - 1) == QChar::LineSeparator;
     return joined ? end - 1 : end;
 }
 
