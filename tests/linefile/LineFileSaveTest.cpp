@@ -247,8 +247,9 @@ TEST_F(SaveTest, AFileSystemThatCannotSyncStillSaves)
         WriteBytes(path, OldContent);
         FaultyFileSystem system;
         system.FailOn(Call::Sync, 1, error);
+        system.FailOn(Call::Sync, 2, error);
         Save(path, system);
-        EXPECT_EQ(system.Count(Call::Sync), 1);
+        EXPECT_EQ(system.Count(Call::Sync), 2); // the new file's, then its folder's
         EXPECT_EQ(ReadBytes(path), ThreeLines());
         EXPECT_EQ(FolderEntries(folder.Path()), Names{"target.txt"});
     }

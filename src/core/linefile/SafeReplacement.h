@@ -53,11 +53,17 @@ private:
     int Begin(const std::string &name);
     int BeginNewFile(const std::string &name);
     int ResolveTarget(const std::string &name);
+    void RemoveLeftovers();
     int CreateTemporary(mode_t mode);
+    int CreateIn(const std::string &folder, const char *prefix, mode_t mode, std::string &name);
+    int GiveName(int fd, std::string &name, const std::string &folder, const char *prefix, const std::string &suffix);
+    void SyncFolder(const std::string &folder);
     bool MadeLikeTarget(const struct stat &target);
     std::string NameBeside(const std::string &folder, const char *prefix, const char *suffix) const;
 
     int CommitReplacement();
+    int ExchangeWithTarget();
+    int NameNewFile();
     int CommitInPlace();
     int MakeBackup(int oldContent, FileDescriptor &backup, std::string &path);
     int WriteInPlace(int fd, const std::string &bytes);
