@@ -15,9 +15,9 @@ class FileSystem
 {
 public:
     enum class Renaming {
-        Replace,  // whatever has the new name goes
+        Replace,   // whatever has the new name goes
         NoReplace, // fails with -EEXIST where the new name is taken
-        Exchange, // both names must exist; each then names the other's file
+        Exchange,  // both names must exist; each then names the other's file
     };
 
     virtual ~FileSystem() = default;

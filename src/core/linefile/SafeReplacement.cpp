@@ -281,8 +281,8 @@ int SafeReplacement::GiveName(int fd, std::string &name, const std::string &fold
     std::string path;
     for (int attempt = 0; attempt < NameAttempts && result == -EEXIST; ++attempt) {
         path = NameBeside(folder, prefix, suffix.c_str());
-        result = name.empty() ? system_.LinkOpenFile(fd, path)
-                              : system_.Rename(name, path, FileSystem::Renaming::NoReplace);
+        result =
+            name.empty() ? system_.LinkOpenFile(fd, path) : system_.Rename(name, path, FileSystem::Renaming::NoReplace);
     }
     if (result == 0)
         name = path;
