@@ -1,5 +1,6 @@
 // A save replaces the file only when it has been written whole: a failure
-// leaves the old file as it was and nothing behind.
+// leaves the old file as it was and nothing behind. (The save's own rules
+// here; SafeSaveTest has kills, races, leftovers and special files.)
 #include "FileTestSupport.h"
 #include "NamedRows.h"
 
