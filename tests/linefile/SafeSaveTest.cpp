@@ -506,6 +506,25 @@ TEST_F(SafeSaveTest, AFileThatTookTheNameDuringTheSaveIsNeverWrittenOver)
     }
 }
 
+// Should the names not go back, the other program's file keeps the
+// temporary name instead of going with it.
+TEST_F(SafeSaveTest, AnotherFileThatCannotGetItsNameBackIsKept)
+{
+    const std::string path = folder / "target.txt";
+    WriteBytes(path, OldContent);
+    FaultyFileSystem system;
+    system.BeforeCall(Call::Rename, 1, [&] {
+        ASSERT_EQ(::rename(path.c_str(), (folder / "moved.txt").c_str()), 0);
+        WriteBytes(path, "theirs\r\n");
+    });
+    system.FailOn(Call::Rename, 2, EIO);
+    EXPECT_EQ(Save(path, "new", system), "32 E/A-Fehler 32");
+    EXPECT_EQ(ReadBytes(folder / "moved.txt"), OldContent);
+    const Names others = OtherEntries(folder.Path(), {"moved.txt", "target.txt"});
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(ReadBytes(folder / others[0]), "theirs\r\n");
+}
+
 // Only what a killed save to this very name left, and nothing that another
 // program or a running save might still use.
 TEST_F(SafeSaveTest, ASaveRemovesTheLeftoversOfKilledSavesToTheSameName)

@@ -422,7 +422,10 @@ int SafeReplacement::ExchangeWithTarget()
     struct stat out = {};
     if (system_.FileStatus(target_.Get(), open) < 0 || system_.LinkStatus(temporaryName_, out) < 0 ||
         !SameFile(open, out)) {
-        system_.Rename(temporaryName_, finalPath_, FileSystem::Renaming::Exchange);
+        // Should the swap back fail, the other file keeps the temporary name
+        // and must not be removed with it.
+        if (system_.Rename(temporaryName_, finalPath_, FileSystem::Renaming::Exchange) < 0)
+            temporaryName_.clear();
         return InOutCode::SharingViolation;
     }
     system_.Remove(temporaryName_);
