@@ -27,6 +27,8 @@ constexpr std::size_t SuffixLength = 8;
 // its file within moments of each other.
 constexpr std::time_t LeftoverAge = 60;
 constexpr const char *TemporarySuffix = ".tmp";
+// Not a code, which is positive: the name cannot be replaced at all.
+constexpr int NameNotReplaceable = -EBUSY;
 
 std::string RandomSuffix()
 {
@@ -380,7 +382,7 @@ int SafeReplacement::CommitReplacement()
     if (target_ && !TargetStillNamed())
         return InOutCode::SharingViolation;
     const int code = target_ ? ExchangeWithTarget() : NameNewFile();
-    if (code == EBUSY) {
+    if (code == NameNotReplaceable) {
         // The name cannot be replaced (a file bind-mounted on its own): the
         // content goes into the file itself.
         const int read = ReadBack(temporaryName_);
@@ -399,18 +401,18 @@ int SafeReplacement::CommitReplacement()
 
 // The new file and the target swap names, so that whatever another program
 // may have put under the name meanwhile comes out instead of the target and
-// goes back. EBUSY (not a code) where the name cannot be replaced at all.
+// goes back. 0, a code, or NameNotReplaceable.
 int SafeReplacement::ExchangeWithTarget()
 {
     const int exchanged = system_.Rename(temporaryName_, finalPath_, FileSystem::Renaming::Exchange);
-    if (exchanged == -EBUSY)
-        return EBUSY;
+    if (exchanged == NameNotReplaceable)
+        return NameNotReplaceable;
     if (NotProvided(-exchanged)) {
         // No exchange on this file system: between the last check and the
         // rename another program's file could still be replaced.
         const int renamed = system_.Rename(temporaryName_, finalPath_, FileSystem::Renaming::Replace);
-        if (renamed == -EBUSY)
-            return EBUSY;
+        if (renamed == NameNotReplaceable)
+            return NameNotReplaceable;
         if (renamed == 0)
             temporaryName_.clear();
         return CodeOf(renamed);
