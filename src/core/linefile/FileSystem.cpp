@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -218,9 +220,29 @@ int PosixFileSystem::LinkOpenFile(int fd, const std::string &path)
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : -errno;
 }
 
-int PosixFileSystem::Rename(const std::string &from, const std::string &to)
+int PosixFileSystem::Rename(const std::string &from, const std::string &to, Renaming how)
 {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
+    if (how == Renaming::Replace)
+        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
+    const unsigned flags = how == Renaming::Exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0 ? 0 : -errno;
+}
+
+int PosixFileSystem::FolderNames(const std::string &folder, std::vector<std::string> &names)
+{
+    names.clear();
+    DIR *listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return -errno;
+    errno = 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(listing);
+    return -error;
 }
 
 int PosixFileSystem::Remove(const std::string &path)

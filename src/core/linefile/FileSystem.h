@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -13,6 +14,12 @@
 class FileSystem
 {
 public:
+    enum class Renaming {
+        Replace,   // whatever has the new name goes
+        NoReplace, // fails with -EEXIST where the new name is taken
+        Exchange,  // both names must exist; each then names the other's file
+    };
+
     virtual ~FileSystem() = default;
 
     virtual int Open(const std::string &path, int flags, mode_t mode) = 0;
@@ -50,8 +57,11 @@ public:
     virtual int CopyAttributes(int from, int to) = 0;
     // Gives an open file, made without a name (O_TMPFILE), the name path.
     virtual int LinkOpenFile(int fd, const std::string &path) = 0;
-    virtual int Rename(const std::string &from, const std::string &to) = 0;
+    // As rename(2), or renameat2(2) for the other ways.
+    virtual int Rename(const std::string &from, const std::string &to, Renaming how) = 0;
     virtual int Remove(const std::string &path) = 0;
+    // The names in a folder, without "." and "..", in no particular order.
+    virtual int FolderNames(const std::string &folder, std::vector<std::string> &names) = 0;
     // The absolute path with every symbolic link resolved; the file must exist.
     virtual int ResolvePath(const std::string &path, std::string &resolved) = 0;
 };
@@ -80,8 +90,9 @@ public:
     int ChangeOwner(int fd, uid_t owner, gid_t group) override;
     int CopyAttributes(int from, int to) override;
     int LinkOpenFile(int fd, const std::string &path) override;
-    int Rename(const std::string &from, const std::string &to) override;
+    int Rename(const std::string &from, const std::string &to, Renaming how) override;
     int Remove(const std::string &path) override;
+    int FolderNames(const std::string &folder, std::vector<std::string> &names) override;
     int ResolvePath(const std::string &path, std::string &resolved) override;
 };
 
