@@ -195,13 +195,12 @@ TEST_P(KilledSaveTest, LeavesTheOldContentOrItsBackupAndNoTemporaryFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kills, KilledSaveTest,
-                         ::testing::Values(KillCase{"SIGKILL_ThroughANewFile", false, SIGKILL},
-                                           KillCase{"SIGKILL_InPlace", true, SIGKILL},
-                                           KillCase{"SIGTERM_ThroughANewFile", false, SIGTERM},
-                                           KillCase{"SIGTERM_InPlace", true, SIGTERM},
-                                           KillCase{"SIGHUP_InPlace", true, SIGHUP}),
-                         NameOfRow());
+INSTANTIATE_TEST_SUITE_P(
+    Kills, KilledSaveTest,
+    ::testing::Values(KillCase{"SIGKILL_ThroughANewFile", false, SIGKILL}, KillCase{"SIGKILL_InPlace", true, SIGKILL},
+                      KillCase{"SIGTERM_ThroughANewFile", false, SIGTERM}, KillCase{"SIGTERM_InPlace", true, SIGTERM},
+                      KillCase{"SIGHUP_InPlace", true, SIGHUP}, KillCase{"SIGINT_InPlace", true, SIGINT}),
+    NameOfRow());
 
 TEST_F(SafeSaveTest, TerminationOutsideASaveEndsTheProgramAtOnce)
 {
@@ -212,6 +211,18 @@ TEST_F(SafeSaveTest, TerminationOutsideASaveEndsTheProgramAtOnce)
     });
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+TEST_F(SafeSaveTest, ASignalIgnoredFromTheStartStaysIgnored)
+{
+    const int status = ChildStatusAfter(0, [](const std::function<void()> &) {
+        std::signal(SIGHUP, SIG_IGN); // as nohup starts a program
+        HoldTerminationDuringSaves();
+        std::raise(SIGHUP);
+        ::_exit(0);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SafeSaveTest, AFileThatNobodyMayWriteIsNeverSavedOver)
