@@ -3,8 +3,8 @@
 #include "linefile/Termination.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 

@@ -81,6 +81,6 @@ private:
     std::string temporaryName_; // its name while it has one
     std::string finalPath_;     // the file that the name stands for, links resolved
     std::string staged_;        // InPlace: the new content
-    int streamWait_ = NoStreamWaitLimit; // milliseconds
+    int streamWait_ = NoStreamWaitLimit;
     std::optional<SaveInProgress> running_;
 };
