@@ -172,7 +172,7 @@ int PosixFileSystem::Await(int fd, bool writing, int milliseconds)
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
     pollfd wanted = {fd, static_cast<short>(writing ? POLLOUT : POLLIN), 0};
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
         const int ready = ::poll(&wanted, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
         // An error or a hang-up counts as ready: the read or write that follows reports it.
         if (ready > 0)

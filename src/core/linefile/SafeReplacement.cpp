@@ -263,9 +263,12 @@ long SafeReplacement::Write(const char *data, std::size_t size)
     }
 }
 
-// All of it, waiting at most the wait limit each time the partner takes nothing.
+// All of it, waiting at most the wait limit each time the partner takes
+// nothing; once the partner has let that pass, the rest of the save fails at once.
 long SafeReplacement::WriteStream(const char *data, std::size_t size)
 {
+    if (partnerIdle_)
+        return -ETIMEDOUT;
     std::size_t done = 0;
     while (done < size) {
         const long written = system_.Write(target_.Get(), data + done, size - done);
@@ -276,7 +279,9 @@ long SafeReplacement::WriteStream(const char *data, std::size_t size)
         else if (streamWait_ == NoStreamWaitLimit)
             break; // a blocking write that took nothing: the caller sees the short count
         if (done < size) {
-            if (const int ready = system_.Await(target_.Get(), true, streamWait_); ready < 0)
+            const int ready = system_.Await(target_.Get(), true, streamWait_);
+            partnerIdle_ = ready == -ETIMEDOUT;
+            if (ready < 0)
                 return ready;
         }
     }
@@ -486,5 +491,6 @@ void SafeReplacement::Abandon()
     finalPath_.clear();
     std::string().swap(staged_);
     kind_ = Kind::None;
+    partnerIdle_ = false;
     running_.reset(); // last: it may end the program
 }

@@ -82,5 +82,6 @@ private:
     std::string finalPath_;     // the file that the name stands for, links resolved
     std::string staged_;        // InPlace: the new content
     int streamWait_ = NoStreamWaitLimit;
+    bool partnerIdle_ = false;
     std::optional<SaveInProgress> running_;
 };
