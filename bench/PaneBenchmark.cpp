@@ -8,6 +8,9 @@
 //   pane_benchmark [runs]      (runs per input, default 5; three times as many for
 //                               the 1 MB texts, at most 3 for the 16 MB text)
 //
+//   pane_benchmark --memory    (the memory of both panes holding 16 MB)
+//   pane_benchmark --line-breaks MiB   ("Laden" of a file of line breaks alone)
+//
 // It runs on whatever platform QT_QPA_PLATFORM names (offscreen unless set);
 // scripts/bench runs it offscreen and in a real X window under Xvfb.
 
@@ -146,6 +149,11 @@ int MeasureMemory()
     report("Speichern (right)");
     const double peak = static_cast<double>(PeakMemoryKilobytes()) / 1024;
     std::printf("Peak memory with the 16 MB text in both panes: %.0f MB, %.1f times the text.\n", peak, peak / 16);
+    const long lines = form->Memo1->Lines.Count() + form->Memo2->Lines.Count();
+    malloc_trim(0);
+    std::printf("Both panes hold %ld lines in %d paragraphs; %.0f bytes of the process per line.\n", lines,
+                form->Memo1->document()->blockCount() + form->Memo2->document()->blockCount(),
+                static_cast<double>(StatusKilobytes("VmRSS")) * 1024 / static_cast<double>(lines));
 
     // What Qt's own text document needs for the same two texts: two bare
     // QPlainTextEdits shaped like the panes, the heap trimmed on both sides.
@@ -171,6 +179,35 @@ int MeasureMemory()
     std::printf("Trimmed, the window with both panes full: %.0f MB (%.1f times the text); two bare QPlainTextEdits "
                 "holding the same texts: %.0f MB (%.1f times).\n",
                 ours, ours / 16, qts, qts / 16);
+    return 0;
+}
+
+// "Laden" of a file of nothing but line breaks (CR LF), the costliest text per
+// byte, in a process of its own: the time, the peak memory and what each line
+// costs the process.
+int MeasureLineBreaks(std::size_t mebibytes)
+{
+    auto form = std::make_unique<TForm1>();
+    form->show();
+    QCoreApplication::processEvents();
+    QTemporaryDir dir;
+    const QString inputPath = dir.filePath("eingabe.txt");
+    std::string lineBreaks;
+    for (std::size_t i = 0; i < mebibytes * kMegabyte / 2; ++i)
+        lineBreaks += "\r\n";
+    WriteFile(inputPath, lineBreaks);
+    lineBreaks = std::string();
+    malloc_trim(0);
+    const long before = StatusKilobytes("VmRSS");
+    AnswerNextFileDialog(inputPath.toStdString());
+    const double seconds = Seconds([&] { form->Button1->click(); });
+    const double peak = static_cast<double>(PeakMemoryKilobytes()) / 1024;
+    const long lines = form->Memo1->Lines.Count();
+    malloc_trim(0);
+    const double perLine = static_cast<double>(StatusKilobytes("VmRSS") - before) * 1024 / static_cast<double>(lines);
+    std::printf("Laden of %zu MiB of line breaks: %.2f s, %.0f MB peak; %ld lines in %d paragraphs, %.0f bytes "
+                "per line after it.\n",
+                mebibytes, seconds, peak, lines, form->Memo1->document()->blockCount(), perLine);
     return 0;
 }
 
@@ -343,14 +380,26 @@ int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::printf("Platform: %s\n", std::getenv("QT_QPA_PLATFORM"));
-    const bool memory = argc > 1 && std::string(argv[1]) == "--memory";
-    const int runs = argc > 1 && !memory ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const bool memory = mode == "--memory";
+    const bool lineBreaks = mode == "--line-breaks" && argc > 2;
+    const int runs = argc > 1 && !memory && !lineBreaks ? std::max(1, std::atoi(argv[1])) : 5;
     TApplication application(argc, argv);
     if (memory)
         return MeasureMemory();
-    const int status = MeasureTimes(runs);
+    if (lineBreaks)
+        return MeasureLineBreaks(static_cast<std::size_t>(std::max(1, std::atoi(argv[2]))));
+    int status = MeasureTimes(runs);
+    const QString self = QCoreApplication::applicationFilePath();
     std::printf("\nMemory, in a process of its own:\n");
     std::fflush(stdout);
-    return status != 0 ? status
-                       : std::system((QCoreApplication::applicationFilePath() + " --memory").toLocal8Bit().constData());
+    if (status == 0)
+        status = std::system((self + " --memory").toLocal8Bit().constData());
+    std::printf("\nLine breaks alone, each in a process of its own:\n");
+    std::fflush(stdout);
+    for (const char *mebibytes : {"1", "4"}) {
+        if (status == 0)
+            status = std::system((self + " --line-breaks " + mebibytes).toLocal8Bit().constData());
+    }
+    return status;
 }

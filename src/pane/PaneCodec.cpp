@@ -11,6 +11,8 @@ namespace {
 
 constexpr char16_t kParagraphBreak = u'\n';
 constexpr char16_t kParagraphSeparator = 0x2029;
+// Joins the lines that a pane keeps in one paragraph; a line break as well.
+constexpr char16_t kLineSeparator = 0x2028;
 
 // The panes' own format on the clipboard: the bytes as they stand.
 const QString kPaneBytesFormat = QStringLiteral("application/x-ririvavur-bytes");
@@ -136,7 +138,7 @@ std::string BytesFromWidgetText(QStringView text)
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
     ForEachCodePoint(text, [&bytes](char32_t c) {
-        if (IsBreak(c)) {
+        if (IsBreak(c) || c == kLineSeparator) {
             bytes += "\r\n";
         } else {
             const int byte = c < 0x10000 ? ByteFromPaneChar(static_cast<char16_t>(c)) : -1;

@@ -17,8 +17,9 @@ QString WidgetTextFromBytes(std::string_view bytes);
 // The same, appended to text.
 void AppendWidgetText(QString &text, std::string_view bytes);
 
-// The bytes of a pane's text; a paragraph break becomes CR LF, a character
-// that has no byte becomes '?'.
+// The bytes of a pane's text; a paragraph break and a line separator (which
+// joins lines inside one paragraph) become CR LF, a character that has no
+// byte becomes '?'.
 std::string BytesFromWidgetText(QStringView text);
 
 // Text that the user typed or pasted into a pane, turned into what the pane

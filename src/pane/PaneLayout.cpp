@@ -143,12 +143,20 @@ int PaneLayout::KnowAll()
     return document()->lineCount();
 }
 
-int PaneLayout::LineEnd(const QTextBlock &block, int line) const
+int PaneLayout::NextLineStart(const QTextBlock &block, int line)
 {
     const auto *points = dynamic_cast<const WrapPoints *>(block.userData());
     if (points && line < points->ends.size())
         return points->ends[line];
     return block.length() - 1;
+}
+
+int PaneLayout::LineEnd(const QTextBlock &block, int line) const
+{
+    const int end = NextLineStart(block, line);
+    const bool joined =
+        end > LineStart(block, line) && document()->characterAt(block.position() + end - 1) == QChar::LineSeparator;
+    return joined ? end - 1 : end;
 }
 
 QRectF PaneLayout::blockBoundingRect(const QTextBlock &block) const
@@ -160,7 +168,7 @@ QRectF PaneLayout::blockBoundingRect(const QTextBlock &block) const
         bool countChanged = false;
         if (Known(block)) {
             LayOutLines(block);
-        } else if (ParagraphWrapper::QtBreaksInLinearTime(block.text())) {
+        } else if (ParagraphWrapper::QtBreaksAlone(block.text())) {
             countChanged = self->KnowFromQtsLines(block);
         } else {
             ParagraphWrapper wrapper = Wrapper();
@@ -236,7 +244,7 @@ void PaneLayout::LayOutLines(const QTextBlock &block) const
     const qreal width = TextWidth();
     // WrapAnywhere: see SetLength.
     LayOut(block, QTextOption::WrapAnywhere, block.lineCount(), [&](QTextLine &line, int index) {
-        SetLength(line, LineEnd(block, index) - LineStart(block, index), width);
+        SetLength(line, NextLineStart(block, index) - LineStart(block, index), width);
     });
 }
 

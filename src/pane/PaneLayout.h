@@ -12,6 +12,11 @@ class ParagraphWrapper;
 // wraps at the pane's width and font, shared by what the pane paints and what
 // its Lines count, read and write.
 //
+// A paragraph may hold many lines joined by line separators (U+2028), which
+// costs far less than a block for each: Qt breaks a line there as at the end
+// of a paragraph, so each line wraps as it would as a paragraph of its own,
+// and the separator ends the last display line of the line before it.
+//
 // Invariant. A paragraph's wrap points are known when its block's user state
 // says so. Then
 //  - its line count, which Qt's view scrolls by and findBlockByLineNumber
@@ -48,9 +53,10 @@ public:
     // of display lines.
     int KnowAll();
 
-    // Where display line `line` of a known paragraph ends, from its start.
+    // Where the characters of display line `line` of a known paragraph end,
+    // from its start; a line separator that ends the line is not one of them.
     int LineEnd(const QTextBlock &block, int line) const;
-    int LineStart(const QTextBlock &block, int line) const { return line > 0 ? LineEnd(block, line - 1) : 0; }
+    int LineStart(const QTextBlock &block, int line) const { return line > 0 ? NextLineStart(block, line - 1) : 0; }
 
     QRectF blockBoundingRect(const QTextBlock &block) const override;
 
@@ -58,6 +64,8 @@ protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
 private:
+    // Where the display line after `line` starts, or the paragraph's end.
+    static int NextLineStart(const QTextBlock &block, int line);
     static bool Known(const QTextBlock &block);
     // Makes block unknown.
     static void Forget(QTextBlock block);

@@ -35,6 +35,26 @@ ParagraphWrapper::ParagraphWrapper(const QFont &font, const QTextOption &option,
 const std::vector<int> &ParagraphWrapper::Wrap(const QString &paragraph)
 {
     lengths_.clear();
+    qsizetype separator = paragraph.indexOf(QChar::LineSeparator);
+    if (separator < 0) {
+        WrapLine(paragraph); // shared, not copied
+        return lengths_;
+    }
+    for (qsizetype start = 0;; separator = paragraph.indexOf(QChar::LineSeparator, start)) {
+        if (separator == start) {
+            lengths_.push_back(0); // an empty line, the one that Qt lays out too
+        } else {
+            WrapLine(paragraph.mid(start, separator < 0 ? -1 : separator - start));
+        }
+        if (separator < 0)
+            return lengths_;
+        ++lengths_.back();
+        start = separator + 1;
+    }
+}
+
+void ParagraphWrapper::WrapLine(const QString &paragraph)
+{
     qsizetype start = 0;
     qsizetype window = kWindow;
     for (;;) {
@@ -53,7 +73,7 @@ const std::vector<int> &ParagraphWrapper::Wrap(const QString &paragraph)
         }
         layout_.endLayout();
         if (last)
-            return lengths_;
+            return;
         if (taken == 0) {
             window *= 2; // not one whole line in the window
         } else {
@@ -63,8 +83,10 @@ const std::vector<int> &ParagraphWrapper::Wrap(const QString &paragraph)
     }
 }
 
-bool ParagraphWrapper::QtBreaksInLinearTime(const QString &paragraph)
+bool ParagraphWrapper::QtBreaksAlone(const QString &paragraph)
 {
+    if (paragraph.contains(QChar::LineSeparator))
+        return false;
     if (paragraph.size() <= kWindow)
         return true;
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, paragraph);

@@ -25,14 +25,21 @@ public:
     QFont Font() const { return layout_.font(); }
 
     // The lengths of the display lines of paragraph, in order, at least one;
-    // they add up to its length. Valid until the next call.
+    // they add up to its length. Lines joined by line separators wrap each as
+    // a paragraph of its own, the separator ending its last display line.
+    // Valid until the next call.
     const std::vector<int> &Wrap(const QString &paragraph);
 
-    // Whether Qt's own line breaking takes time linear in paragraph's length:
+    // Whether Qt's own line breaking of paragraph gives its display lines in
+    // time linear in its length: it joins no lines (Qt may put a separator
+    // after a run of spaces wider than the line on a line of its own), and
     // no run without a break opportunity is longer than a window.
-    static bool QtBreaksInLinearTime(const QString &paragraph);
+    static bool QtBreaksAlone(const QString &paragraph);
 
 private:
+    // Appends the lengths of the display lines of one line.
+    void WrapLine(const QString &line);
+
     QTextLayout layout_;
     qreal width_;
     std::vector<int> lengths_;

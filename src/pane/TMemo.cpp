@@ -47,7 +47,9 @@ void TMemo::resizeEvent(QResizeEvent *event)
 
 bool TMemo::LastLineEmpty() const
 {
-    return document()->lastBlock().length() == 1;
+    // Empty, or ending with a line break: a paragraph's end or a line separator.
+    const int end = document()->characterCount() - 1;
+    return document()->lastBlock().length() == 1 || document()->characterAt(end - 1) == QChar::LineSeparator;
 }
 
 QTextCursor TMemo::LineCursor(int index) const
@@ -75,10 +77,9 @@ void TMemo::PlaceCaretAfterLastLine()
 {
     // The last counted display line ends the text, or stands before its final
     // line break.
-    const QTextBlock last = document()->lastBlock();
+    const int end = document()->characterCount() - 1;
     QTextCursor cursor(document());
-    cursor.setPosition(LastLineEmpty() && last.previous().isValid() ? last.position() - 1
-                                                                    : last.position() + last.length() - 1);
+    cursor.setPosition(LastLineEmpty() && end > 0 ? end - 1 : end);
     setTextCursor(cursor);
 }
 

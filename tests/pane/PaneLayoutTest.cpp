@@ -29,9 +29,11 @@ using Lines = std::vector<std::string>;
 class PaneLayoutTest : public ShownPaneTest
 {
 protected:
-    // Every paragraph broken by Qt itself, a fresh layout of the whole
-    // paragraph at the pane's font, options and width, as Qt's plain text
-    // layout breaks it; one entry per paragraph.
+    // Every line broken by Qt itself, a fresh layout of the whole line as a
+    // paragraph of its own at the pane's font, options and width, as Qt's
+    // plain text layout breaks it; one entry per paragraph, its lines in turn.
+    // The last display line of a line that a line separator ends carries
+    // the separator, as CR LF.
     std::vector<Lines> QtLines()
     {
         const QTextDocument *doc = memo.document();
@@ -40,15 +42,20 @@ protected:
         layout.setTextOption(doc->defaultTextOption());
         std::vector<Lines> paragraphs;
         for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-            const QString text = block.text();
-            layout.setText(text);
-            layout.beginLayout();
+            const QStringList joined = block.text().split(QChar::LineSeparator);
             Lines lines;
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(memo.viewport()->width() - 2 * doc->documentMargin());
-                lines.push_back(BytesFromWidgetText(text.mid(line.textStart(), line.textLength())));
+            for (qsizetype i = 0; i < joined.size(); ++i) {
+                const QString &text = joined[i];
+                layout.setText(text);
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(memo.viewport()->width() - 2 * doc->documentMargin());
+                    lines.push_back(BytesFromWidgetText(text.mid(line.textStart(), line.textLength())));
+                }
+                layout.endLayout();
+                if (i + 1 < joined.size())
+                    lines.back() += "\r\n";
             }
-            layout.endLayout();
             paragraphs.push_back(lines);
         }
         return paragraphs;
@@ -99,7 +106,11 @@ protected:
         Lines flat;
         std::vector<int> counts;
         for (const Lines &paragraph : qt) {
-            flat.insert(flat.end(), paragraph.begin(), paragraph.end());
+            for (std::string line : paragraph) {
+                if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+                    line.resize(line.size() - 2); // a display line holds no line break
+                flat.push_back(line);
+            }
             counts.push_back(static_cast<int>(paragraph.size()));
         }
         if (flat.back().empty())
@@ -161,6 +172,67 @@ TEST_F(PaneLayoutTest, ModelIsQtsLineBreakingAfterEveryKindOfChange)
 
     memo.Lines.PutAllMapped(FoldedToUpper);
     ExpectModelIsQts("a command");
+}
+
+// Lines joined into paragraphs show and read exactly as when each is a
+// paragraph of its own, and give back their real line breaks.
+TEST_F(PaneLayoutTest, JoinedLinesAreTheDisplayLinesOfTheirOwnParagraphs)
+{
+    const std::string text = Prose(30) + "\r\n\r\nkurz\r\n" + std::string(40, ' ') + "\r\n" + Prose(4) +
+                             std::string(300, ' ') + "\r\n\t\tTabulatoren\r\n" + std::string(3000, 'x') +
+                             "\r\nende\r\n\r\n";
+    SetPaneBytes(memo, text);
+    const Lines separate = memo.Lines.GetAll();
+    JoinLines(memo, 4);
+    ASSERT_LT(memo.document()->blockCount(), 8);
+    ExpectModelIsQts("lines joined");
+    EXPECT_EQ(memo.Lines.GetAll(), separate);
+    EXPECT_EQ(PaneBytes(memo), text);
+
+    SetPaneBytes(memo, text);
+    JoinLines(memo, 3);
+    PaintEveryParagraph();
+    ExpectModelIsQts("painting joined lines before they are counted");
+    EXPECT_EQ(memo.Lines.GetAll(), separate);
+
+    memo.resize(memo.width() * 3 / 2, memo.height());
+    ExpectModelIsQts("a wider pane");
+
+    // Enter typed inside a joined paragraph, in the middle of a line.
+    memo.setFocus();
+    QTextCursor cursor(memo.document()->firstBlock());
+    cursor.setPosition(memo.document()->firstBlock().length() / 2);
+    memo.setTextCursor(cursor);
+    QTest::keyClick(&memo, Qt::Key_Return);
+    ExpectModelIsQts("Enter typed in a joined paragraph");
+
+    // A line end deleted: the separator after the first line of a paragraph.
+    const QTextBlock first = memo.document()->firstBlock().next();
+    const int separator = static_cast<int>(first.text().indexOf(QChar::LineSeparator));
+    ASSERT_GE(separator, 0);
+    cursor.setPosition(first.position() + separator + 1);
+    memo.setTextCursor(cursor);
+    QTest::keyClick(&memo, Qt::Key_Backspace);
+    ExpectModelIsQts("a line end deleted");
+
+    const int paragraphs = memo.document()->blockCount();
+    memo.Lines.PutAllMapped(FoldedToUpper);
+    ExpectModelIsQts("a command");
+    EXPECT_EQ(memo.document()->blockCount(), paragraphs) << "a command keeps the lines joined";
+}
+
+// The pane's last line, after a final line separator, is empty.
+TEST_F(PaneLayoutTest, ALineSeparatorAtTheEndLeavesAnEmptyLastLine)
+{
+    SetPaneBytes(memo, "eins\r\nzwei\r\n");
+    JoinLines(memo, 3);
+    ASSERT_EQ(memo.document()->blockCount(), 1);
+    EXPECT_EQ(memo.Lines.Count(), 2);
+    EXPECT_EQ(memo.Lines.GetAll(), (Lines{"eins", "zwei"}));
+    EXPECT_EQ(memo.Lines.Add("drei"), 2);
+    EXPECT_EQ(PaneBytes(memo), "eins\r\nzwei\r\ndrei\r\n");
+    memo.Lines.Put(1, "ZWEI");
+    EXPECT_EQ(PaneBytes(memo), "eins\r\nZWEI\r\ndrei\r\n");
 }
 
 // A book is wrapped a slice at a time on two threads; every paragraph of every
