@@ -6,6 +6,8 @@ TForm1::TForm1(QWidget *parent, FileSystem &files) : TForm(parent), InputFile(fi
 {
     setupUi(ClientArea());
     ReadFormDescription();
+    InputFile.SetStreamWaitLimit(StreamWaitLimit);
+    OutputFile.SetStreamWaitLimit(StreamWaitLimit);
 
     // The event table.
     Edit1->OnChange = Event(this, &TForm1::Edit1Change);

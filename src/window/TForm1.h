@@ -15,6 +15,10 @@ class TForm1 : public TForm, public Ui::TForm1
 {
     Q_OBJECT
 public:
+    // How long a FIFO's partner may keep "Laden" or "Speichern" waiting before
+    // it fails with "E/A-Fehler 121": the window never freezes for longer.
+    static constexpr int StreamWaitLimit = 3000; // milliseconds
+
     // The load and save commands reach the files through files.
     explicit TForm1(QWidget *parent = nullptr, FileSystem &files = DefaultFileSystem());
 
