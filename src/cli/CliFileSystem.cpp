@@ -19,8 +19,6 @@ int CliFileSystem::Open(const std::string &path, int flags, mode_t mode)
         fd = fcntl(writing ? STDOUT_FILENO : STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
         if (fd < 0)
             return -errno;
-        if (writing)
-            output_ = fd;
     } else {
         fd = PosixFileSystem::Open(path, flags, mode);
         if (fd < 0)
@@ -87,18 +85,6 @@ int CliFileSystem::Close(int fd)
 {
     const int written = WriteOut(fd);
     blocks_.erase(fd);
-    if (fd == output_)
-        output_ = -1;
     const int closed = PosixFileSystem::Close(fd);
     return written < 0 ? written : closed;
-}
-
-int CliFileSystem::FileStatus(int fd, struct stat &status)
-{
-    const int result = PosixFileSystem::FileStatus(fd, status);
-    // Standard output redirected to a file is a stream to the program: written
-    // where it stands, never replaced.
-    if (result == 0 && fd == output_ && S_ISREG(status.st_mode))
-        status.st_mode = (status.st_mode & ~S_IFMT) | S_IFIFO;
-    return result;
 }

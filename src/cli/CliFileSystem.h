@@ -8,8 +8,7 @@
 // The system calls beneath the command line's LineFiles.
 //
 // The name "-" is standard input when opened for reading and standard output
-// when opened for writing. Standard output is written where it stands, as
-// the shell opened it: neither replaced nor truncated, so that ">>" appends.
+// when opened for writing, the shell's open file either way.
 //
 // Whole files go through large blocks instead of a call per 128 bytes:
 // reads of every file, and writes of regular files, which are written out at
@@ -25,7 +24,6 @@ public:
     long Write(int fd, const char *data, std::size_t size) override;
     int Close(int fd) override;
     int Sync(int fd) override;
-    int FileStatus(int fd, struct stat &status) override;
 
 private:
     struct Block
@@ -37,5 +35,4 @@ private:
     int WriteOut(int fd);
 
     std::map<int, Block> blocks_;
-    int output_ = -1;
 };
