@@ -13,11 +13,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -240,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
         KillCase{"SIGKILL_ThroughANewFileBeforeTheOldIsRemoved", false, SIGKILL, Call::Remove, 1, true},
         KillCase{"SIGTERM_ThroughANewFile", false, SIGTERM, Call::Write, 1200, false},
         KillCase{"SIGTERM_InPlace", true, SIGTERM, Call::WriteAt, 6, false},
-        KillCase{"SIGHUP_InPlace", true, SIGHUP, Call::WriteAt, 6, false}),
+        KillCase{"SIGHUP_InPlace", true, SIGHUP, Call::WriteAt, 6, false},
+        KillCase{"SIGINT_InPlace", true, SIGINT, Call::WriteAt, 6, false}),
     NameOfRow());
 
 // Any one call that fails: the save reports success with the new text in
@@ -305,6 +308,18 @@ TEST_F(SafeSaveTest, TerminationOutsideASaveEndsTheProgramAtOnce)
     });
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+TEST_F(SafeSaveTest, ASignalIgnoredFromTheStartStaysIgnored)
+{
+    const int status = ChildStatusAfter(0, [](const std::function<void()> &) {
+        std::signal(SIGHUP, SIG_IGN); // as nohup starts a program
+        HoldTerminationDuringSaves();
+        std::raise(SIGHUP);
+        ::_exit(0);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SafeSaveTest, AFileThatNobodyMayWriteIsNeverSavedOver)
@@ -669,6 +684,112 @@ TEST_F(SpecialFileTest, AFifoWithAReaderIsWrittenAsAStream)
     EXPECT_EQ(::read(reader, got, sizeof got - 1), 5);
     EXPECT_STREQ(got, "new\r\n");
     ::close(reader);
+}
+
+// A FIFO's partner that holds its end open and does nothing fails a load or
+// a save with a wait limit once the limit has passed, and nothing stays open.
+TEST_F(SpecialFileTest, AnIdlePartnerFailsTheFifoAfterTheWaitLimit)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int limit = 300;
+    for (const bool saving : {false, true}) {
+        SCOPED_TRACE(saving ? "save of 3 MB" : "load");
+        const std::string fifo = folder / (saving ? "to" : "from");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        // Reader and writer at once, without waiting: the other end is taken and idle.
+        const int partner = ::open(fifo.c_str(), O_RDWR);
+        ASSERT_GE(partner, 0);
+        const int descriptors = OpenDescriptorCount();
+        LineFile file;
+        file.SetStreamWaitLimit(limit);
+        file.AssignName(fifo);
+        const Clock::time_point start = Clock::now();
+        const std::string outcome = Outcome([&] {
+            if (saving) {
+                file.OpenForWriting();
+                file.WriteLine(std::string(3 << 20, 'x'));
+                file.CloseFile();
+            } else {
+                file.OpenForReading();
+                file.ReadLine();
+            }
+        });
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        EXPECT_EQ(outcome, "121 E/A-Fehler 121");
+        EXPECT_GE(waited, limit);
+        EXPECT_LT(waited, limit + 2000);
+        EXPECT_EQ(file.GetState(), LineFile::State::Closed);
+        EXPECT_EQ(OpenDescriptorCount(), descriptors);
+        ::close(partner);
+    }
+}
+
+// A partner that is slow but never idle as long as the limit gets every byte
+// across, in either direction.
+TEST_F(SpecialFileTest, ASlowPartnerWithinTheWaitLimitGetsEverything)
+{
+    constexpr int limit = 1000;
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
+    std::string lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += "zeile " + std::to_string(i) + "\r\n";
+
+    const std::string from = folder / "from";
+    ASSERT_EQ(::mkfifo(from.c_str(), 0644), 0);
+    int writer = ::open(from.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    std::thread writing([&] {
+        for (std::size_t at = 0; at < lines.size(); at += 64 * 1024) {
+            pause();
+            const std::size_t size = std::min<std::size_t>(64 * 1024, lines.size() - at);
+            EXPECT_EQ(::write(writer, lines.data() + at, size), static_cast<ssize_t>(size));
+        }
+        pause();
+        ::close(writer); // the load's end of the file
+    });
+    std::string loaded;
+    LineFile input;
+    input.SetStreamWaitLimit(limit);
+    input.AssignName(from);
+    EXPECT_EQ(Outcome([&] {
+                  input.OpenForReading();
+                  do
+                      loaded += input.ReadLine() + "\r\n";
+                  while (!input.AtEnd());
+                  input.CloseFile();
+              }),
+              "ok");
+    writing.join();
+    EXPECT_EQ(loaded, lines);
+
+    const std::string to = folder / "to";
+    ASSERT_EQ(::mkfifo(to.c_str(), 0644), 0);
+    const int reader = ::open(to.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const std::string line(1 << 20, 'x');
+    std::string received;
+    std::thread reading([&] {
+        char chunk[64 * 1024];
+        for (int idle = 0; received.size() < line.size() + 2 && idle < 100;) {
+            pause();
+            const ssize_t got = ::read(reader, chunk, sizeof chunk);
+            if (got > 0)
+                received.append(chunk, static_cast<std::size_t>(got));
+            idle = got > 0 ? 0 : idle + 1;
+        }
+    });
+    LineFile output;
+    output.SetStreamWaitLimit(limit);
+    output.AssignName(to);
+    EXPECT_EQ(Outcome([&] {
+                  output.OpenForWriting();
+                  output.WriteLine(line);
+                  output.CloseFile();
+              }),
+              "ok");
+    reading.join();
+    ::close(reader);
+    EXPECT_EQ(received, line + "\r\n");
 }
 
 TEST_F(SpecialFileTest, ATerminalLoadsWhatItHasWithoutWaiting)

@@ -45,6 +45,9 @@ public:
     virtual int Lock(int fd, bool exclusive) = 0;
     // Makes reads and writes wait again after an open with O_NONBLOCK.
     virtual int SetBlocking(int fd) = 0;
+    // Waits until a read (or a write) of fd would not wait, at most
+    // milliseconds: 0 then, -ETIMEDOUT when the time has run out.
+    virtual int Await(int fd, bool writing, int milliseconds) = 0;
     virtual int Truncate(int fd, off_t size) = 0;
     // Allocates the blocks for the first size bytes without changing the
     // file's size or content (fallocate with FALLOC_FL_KEEP_SIZE).
@@ -83,6 +86,7 @@ public:
     int ReadLink(const std::string &path, std::string &text) override;
     int Lock(int fd, bool exclusive) override;
     int SetBlocking(int fd) override;
+    int Await(int fd, bool writing, int milliseconds) override;
     int Truncate(int fd, off_t size) override;
     int Reserve(int fd, off_t size) override;
     int Sync(int fd) override;

@@ -143,6 +143,8 @@ int SafeReplacement::Begin(const std::string &name, SaveMode mode)
     const bool stream = S_ISFIFO(status.st_mode) || (mode == SaveMode::Stream && S_ISREG(status.st_mode));
     if (S_ISCHR(status.st_mode) || stream) {
         kind_ = S_ISCHR(status.st_mode) ? Kind::Device : Kind::Stream;
+        if (streamWait_ != NoStreamWaitLimit)
+            return 0; // stays non-blocking: Write waits in Await, for a limited time
         const int result = system_.SetBlocking(fd);
         return result < 0 ? CodeOf(result) : 0;
     }
@@ -338,9 +340,37 @@ long SafeReplacement::Write(const char *data, std::size_t size)
         return static_cast<long>(size);
     case Kind::Replace:
         return system_.Write(temporary_.Get(), data, size);
+    case Kind::Stream:
+    case Kind::Device:
+        return WriteStream(data, size);
     default:
         return system_.Write(target_.Get(), data, size);
     }
+}
+
+// All of it, waiting at most the wait limit each time the partner takes
+// nothing; once the partner has let that pass, the rest of the save fails at once.
+long SafeReplacement::WriteStream(const char *data, std::size_t size)
+{
+    if (partnerIdle_)
+        return -ETIMEDOUT;
+    std::size_t done = 0;
+    while (done < size) {
+        const long written = system_.Write(target_.Get(), data + done, size - done);
+        if (written < 0 && written != -EAGAIN)
+            return written;
+        if (written > 0)
+            done += static_cast<std::size_t>(written);
+        else if (streamWait_ == NoStreamWaitLimit)
+            break; // a blocking write that took nothing: the caller sees the short count
+        if (done < size) {
+            const int ready = system_.Await(target_.Get(), true, streamWait_);
+            partnerIdle_ = ready == -ETIMEDOUT;
+            if (ready < 0)
+                return ready;
+        }
+    }
+    return static_cast<long>(done);
 }
 
 int SafeReplacement::Commit()
@@ -601,5 +631,6 @@ void SafeReplacement::Abandon()
     finalPath_.clear();
     std::string().swap(staged_);
     kind_ = Kind::None;
+    partnerIdle_ = false;
     running_.reset(); // last: it may end the program
 }

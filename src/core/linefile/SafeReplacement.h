@@ -30,7 +30,8 @@
 // A symbolic link is followed to the file it names, which is created at the
 // end if it is missing. A file that nobody may write (mode 0444) is never
 // saved over, not even by root. A FIFO or character device is written as the
-// bytes come; opening one never waits for a partner.
+// bytes come; opening one never waits for a partner, and with a wait limit a
+// write waits no longer than that for the partner to take the bytes.
 //
 // A save as a stream (SaveMode::Stream) writes whatever the name opens where
 // its file position stands, as a FIFO: never replaced, truncated or locked,
@@ -46,6 +47,11 @@ public:
     ~SafeReplacement() { Abandon(); }
     SafeReplacement(const SafeReplacement &) = delete;
     SafeReplacement &operator=(const SafeReplacement &) = delete;
+
+    static constexpr int NoStreamWaitLimit = -1;
+    // How long a write to a FIFO or character device waits for its partner to
+    // take bytes before it fails with -ETIMEDOUT; for the saves started after.
+    void SetStreamWaitLimit(int milliseconds) { streamWait_ = milliseconds; }
 
     // Begins the save of name: 0, or the code of the failure, with nothing changed.
     int Start(const std::string &name, SaveMode mode = SaveMode::Replace);
@@ -73,6 +79,7 @@ private:
     bool MadeLikeTarget(const struct stat &target);
     std::string NameBeside(const std::string &folder, const char *prefix, const char *suffix) const;
 
+    long WriteStream(const char *data, std::size_t size);
     int CommitReplacement();
     int ExchangeWithTarget();
     int NameNewFile();
@@ -92,5 +99,7 @@ private:
     std::string temporaryName_; // its name while it has one
     std::string finalPath_;     // the file that the name stands for, links resolved
     std::string staged_;        // InPlace: the new content
+    int streamWait_ = NoStreamWaitLimit;
+    bool partnerIdle_ = false;
     std::optional<SaveInProgress> running_;
 };
