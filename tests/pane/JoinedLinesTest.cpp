@@ -1,0 +1,183 @@
+// A pane whose lines a command or a load joined into paragraphs, against the
+// same text with a paragraph for each line, as typing leaves it: what a user
+// sees and does is the same in both.
+
+#include "GuiTestSupport.h"
+#include "NamedRows.h"
+
+#include "PaneCodec.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Lines kLines = {"Ein Satz mit W\xF6rtern, die umbrechen: Stra\xDF"
+                      "e, K\xE4se, Br\xFC"
+                      "cke und noch ein paar W\xF6rter mehr.",
+                      "",
+                      "kurz",
+                      "zwei  Leerzeichen, dann.Punkt",
+                      "   ",
+                      "\tTab",
+                      "",
+                      "wort-wort ende ",
+                      std::string(80, 'x'),
+                      "letzte Zeile"};
+
+class JoinedLinesTest : public ShownPaneTest
+{
+protected:
+    void SetUp() override
+    {
+        ShownPaneTest::SetUp();
+        separate.resize(memo.size());
+        separate.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&separate));
+        Fill();
+    }
+
+    // The lines joined in memo, one paragraph each in separate.
+    void Fill()
+    {
+        memo.Clear();
+        memo.Lines.AddAll(kLines);
+        std::string bytes;
+        for (const std::string &line : kLines)
+            bytes += line + "\r\n";
+        SetPaneBytes(separate, bytes);
+        ASSERT_EQ(memo.document()->blockCount(), 1) << "the lines are joined";
+        ASSERT_EQ(PaneBytes(memo), bytes);
+    }
+
+    void PlaceCaret(TMemo &pane, int position)
+    {
+        QTextCursor cursor(pane.document());
+        cursor.setPosition(position);
+        pane.setTextCursor(cursor);
+    }
+
+    // Both panes' text and selection agree.
+    void ExpectSame(const std::string &what)
+    {
+        ASSERT_EQ(PaneBytes(memo), PaneBytes(separate)) << what;
+        EXPECT_EQ(memo.textCursor().position(), separate.textCursor().position()) << what;
+        EXPECT_EQ(memo.textCursor().anchor(), separate.textCursor().anchor()) << what;
+    }
+
+    TMemo separate;
+};
+
+TEST_F(JoinedLinesTest, LinesCountAndReadAsParagraphs)
+{
+    EXPECT_EQ(memo.Lines.Count(), separate.Lines.Count());
+    EXPECT_EQ(memo.Lines.GetAll(), separate.Lines.GetAll());
+    EXPECT_GT(memo.Lines.Count(), static_cast<int>(kLines.size()));
+    for (int i = 0; i < memo.Lines.Count(); ++i)
+        EXPECT_EQ(memo.Lines.Get(i).find('\r'), std::string::npos) << "line " << i;
+}
+
+struct KeyCase
+{
+    const char *Name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class JoinedLinesKeyTest : public JoinedLinesTest, public testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(JoinedLinesKeyTest, KeyMovesAndEditsAsInParagraphs)
+{
+    memo.setFocus();
+    const int end = memo.document()->characterCount() - 1;
+    for (int position = 0; position <= end; ++position) {
+        PlaceCaret(memo, position);
+        PlaceCaret(separate, position);
+        QTest::keyClick(&memo, GetParam().key, GetParam().modifiers);
+        QTest::keyClick(&separate, GetParam().key, GetParam().modifiers);
+        ExpectSame("from " + std::to_string(position));
+        if (HasFailure())
+            return;
+        if (PaneBytes(memo) != PaneBytes(separate) || memo.document()->characterCount() - 1 != end) {
+            memo.undo();
+            separate.undo();
+            ExpectSame("undone, from " + std::to_string(position));
+            if (PaneBytes(memo).size() != PaneBytes(separate).size())
+                return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, JoinedLinesKeyTest,
+    testing::Values(
+        KeyCase{"Right", Qt::Key_Right, Qt::NoModifier}, KeyCase{"Left", Qt::Key_Left, Qt::NoModifier},
+        KeyCase{"Up", Qt::Key_Up, Qt::NoModifier}, KeyCase{"Down", Qt::Key_Down, Qt::NoModifier},
+        KeyCase{"Home", Qt::Key_Home, Qt::NoModifier}, KeyCase{"End", Qt::Key_End, Qt::NoModifier},
+        KeyCase{"ShiftEnd", Qt::Key_End, Qt::ShiftModifier}, KeyCase{"CtrlRight", Qt::Key_Right, Qt::ControlModifier},
+        KeyCase{"CtrlLeft", Qt::Key_Left, Qt::ControlModifier},
+        KeyCase{"CtrlShiftRight", Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier},
+        KeyCase{"CtrlShiftLeft", Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier},
+        KeyCase{"Backspace", Qt::Key_Backspace, Qt::NoModifier}, KeyCase{"Delete", Qt::Key_Delete, Qt::NoModifier},
+        KeyCase{"CtrlBackspace", Qt::Key_Backspace, Qt::ControlModifier},
+        KeyCase{"CtrlDelete", Qt::Key_Delete, Qt::ControlModifier}, KeyCase{"Enter", Qt::Key_Return, Qt::NoModifier}),
+    NameOfRow());
+
+TEST_F(JoinedLinesTest, ClicksSelectAsInParagraphs)
+{
+    const auto pointOf = [](TMemo &pane, int position) {
+        QTextCursor cursor(pane.document());
+        cursor.setPosition(position);
+        return pane.cursorRect(cursor).center();
+    };
+    const int end = memo.document()->characterCount() - 1;
+    for (int position = 0; position <= end; position += 3) {
+        for (TMemo *pane : {&memo, &separate}) {
+            const QPoint at = pointOf(*pane, position);
+            QTest::mouseDClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        ExpectSame("double click at " + std::to_string(position));
+        for (TMemo *pane : {&memo, &separate})
+            QTest::mouseClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, pointOf(*pane, position));
+        ExpectSame("triple click at " + std::to_string(position));
+        if (HasFailure())
+            return;
+        QTest::qWait(QApplication::doubleClickInterval() + 10); // the next click starts afresh
+    }
+}
+
+TEST_F(JoinedLinesTest, CopyAndCutGiveRealLineBreaks)
+{
+    memo.setFocus();
+    memo.selectAll();
+    memo.copy();
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    EXPECT_FALSE(copied->text().contains(QChar::LineSeparator));
+    EXPECT_EQ(copied->text().count(u'\n'), static_cast<int>(kLines.size()));
+
+    // Cut in the middle of the joined lines and pasted back in.
+    QTextCursor cursor(memo.document());
+    cursor.setPosition(static_cast<int>(kLines[0].size()) - 3);
+    cursor.setPosition(static_cast<int>(kLines[0].size() + kLines[1].size() + kLines[2].size()) + 6,
+                       QTextCursor::KeepAnchor);
+    memo.setTextCursor(cursor);
+    memo.cut();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "hr.\n\nkurz\nzwe");
+    memo.paste();
+    EXPECT_EQ(memo.Lines.GetAll(), separate.Lines.GetAll());
+}
+
+} // namespace
