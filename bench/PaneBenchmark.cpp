@@ -397,7 +397,7 @@ int main(int argc, char **argv)
         status = std::system((self + " --memory").toLocal8Bit().constData());
     std::printf("\nLine breaks alone, each in a process of its own:\n");
     std::fflush(stdout);
-    for (const char *mebibytes : {"1", "16"}) {
+    for (const char *mebibytes : {"1", "4"}) {
         if (status == 0)
             status = std::system((self + " --line-breaks " + mebibytes).toLocal8Bit().constData());
     }

@@ -27,7 +27,7 @@ exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/ririvavur.desktop)
 [ "$(command -v "$exec_line")" = /usr/bin/ririvavur ] || fail "the desktop entry's Exec=$exec_line is not the program"
 [ "$(ririvavur --version)" = "ririvavur $(dpkg-deb --field "$deb" Version)" ] || fail "ririvavur --version: $(ririvavur --version)"
 # shellcheck disable=SC2016
-xvfb-run -a bash -c '
+"$(dirname "${BASH_SOURCE[0]}")/../support/on-own-display" bash -c '
   "$1" & pid=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Ririvavur\$" | head -n 1)
   kill "$pid"

@@ -78,4 +78,15 @@ done
 man_page=$(zcat "$root/usr/share/man/man1/ririvavur.1.gz")
 grep -q '^\.TH RIRIVAVUR 1 ' <<<"$man_page" || fail "the man page is not section 1"
 grep -q '^\.SH BESCHREIBUNG' <<<"$man_page" || fail "the man page is not German"
+if [ "$with_cli" = 1 ]; then
+  # The two pages read as one manual: the same footer, and every section the
+  # window's page has carries the same name in the command line's.
+  cli_page=$(zcat "$root/usr/share/man/man1/ririvavur-cli.1.gz")
+  footer() { sed -n 's/^\.TH [^ ]* 1 //p' <<<"$1"; }
+  [ "$(footer "$man_page")" = "$(footer "$cli_page")" ] ||
+    fail "the man pages' footers differ: $(footer "$man_page") / $(footer "$cli_page")"
+  while read -r section; do
+    grep -qxF "$section" <<<"$cli_page" || fail "ririvavur-cli.1 lacks the section '$section' of ririvavur.1"
+  done < <(grep '^\.SH ' <<<"$man_page")
+fi
 echo "PASS: $(basename "$deb") holds the stripped program, desktop entry, icons, metainfo, man page and licences; Depends: $depends"

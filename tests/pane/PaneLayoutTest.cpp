@@ -25,19 +25,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The pane's text with the lines joined by line separators, linesPerParagraph
-// of them in each paragraph, as the program's writers may keep them.
-void JoinLines(TMemo &memo, int linesPerParagraph)
-{
-    QString text = WidgetTextFromBytes(PaneBytes(memo));
-    int line = 0;
-    for (QChar &c : text) {
-        if (c == u'\n' && ++line % linesPerParagraph != 0)
-            c = QChar::LineSeparator;
-    }
-    memo.setPlainText(text);
-}
-
 class PaneLayoutTest : public ShownPaneTest
 {
 protected:

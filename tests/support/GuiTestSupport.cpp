@@ -24,6 +24,17 @@ void SetPaneBytes(TMemo &memo, const std::string &bytes)
     memo.setPlainText(WidgetTextFromBytes(bytes));
 }
 
+void JoinLines(TMemo &memo, int linesPerParagraph)
+{
+    QString text = WidgetTextFromBytes(PaneBytes(memo));
+    int line = 0;
+    for (QChar &c : text) {
+        if (c == u'\n' && ++line % linesPerParagraph != 0)
+            c = QChar::LineSeparator;
+    }
+    memo.setPlainText(text);
+}
+
 void FoldEveryLine(TMemo &memo)
 {
     for (int i = 0; i < memo.Lines.Count(); ++i) {

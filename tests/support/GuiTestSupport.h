@@ -18,6 +18,10 @@ std::string PaneBytes(const TMemo &memo);
 // A pane's text made of bytes, set the way a user's typing would leave it.
 void SetPaneBytes(TMemo &memo, const std::string &bytes);
 
+// The pane's text with its lines joined by line separators, linesPerParagraph
+// of them in each paragraph, as the program's writers may keep them.
+void JoinLines(TMemo &memo, int linesPerParagraph);
+
 // Raises a-z to A-Z in every display line of the pane, one Put at a time.
 void FoldEveryLine(TMemo &memo);
 

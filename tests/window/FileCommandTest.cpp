@@ -134,6 +134,15 @@ TEST_F(FileCommandTest, SaveFoldsThePaneAndWritesEachDisplayLine)
     EXPECT_EQ(ReadBytes(Path("b.txt")), lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n");
 }
 
+TEST_F(FileCommandTest, SaveWritesJoinedLinesWithTheirRealLineBreaks)
+{
+    SetPaneBytes(*form->Memo2, "EINS\r\n\r\nDREI\r\nVIER\r\n");
+    JoinLines(*form->Memo2, 3);
+    ASSERT_EQ(form->Memo2->document()->blockCount(), 2);
+    Press(form->Button5, {TypeFileName(Path("b.txt"))});
+    EXPECT_EQ(ReadBytes(Path("b.txt")), "EINS\r\n\r\nDREI\r\nVIER\r\n");
+}
+
 TEST_F(FileCommandTest, SaveOverwritesAnExistingFileWithoutAQuestion)
 {
     WriteBytes(Path("da.txt"), "ein viel laengerer alter Inhalt\r\n");

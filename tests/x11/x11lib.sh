@@ -147,14 +147,21 @@ hex_of() { printf "$1" | od -An -tx1 | tr -d ' \n'; }
 
 # Copies the text of the focused control to the clipboard and echoes it, with
 # every byte as two hex digits. A marker put there first tells when the copy
-# has arrived.
+# has arrived. Selecting all and copying again changes nothing, so the keys
+# go once more when a copy has not arrived after ten seconds: under heavy
+# load (stress-ng) a chord of synthetic keys was seen to vanish.
 copy_focused() {
-  local marker="not copied yet $RANDOM"
+  local marker="not copied yet $RANDOM" attempt
   printf '%s' "$marker" | xclip -i -selection clipboard >/dev/null 2>&1
   wait_until "the marker did not reach the clipboard" clipboard_is "$marker"
-  xdotool key ctrl+a ctrl+c
-  wait_until "nothing was copied" clipboard_is_not "$marker"
-  clipboard_hex
+  for attempt in 1 2 3; do
+    xdotool key ctrl+a ctrl+c
+    for _ in $(seq 100); do
+      clipboard_is_not "$marker" && { clipboard_hex; return 0; }
+      sleep 0.1
+    done
+  done
+  fail "nothing was copied"
 }
 clipboard_is() { [ "$(clipboard)" = "$1" ]; }
 clipboard_is_not() { [ "$(clipboard)" != "$1" ]; }
