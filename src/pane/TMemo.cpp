@@ -5,14 +5,18 @@
 #include "PaneText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <utility>
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
@@ -91,7 +95,123 @@ bool OpensContextMenu(const QKeyEvent &event)
     return event.key() == Qt::Key_Menu || (event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier);
 }
 
+// A line of the text: a paragraph, or a part of one that line separators
+// bound. Its end is before its line break.
+struct LineSpan
+{
+    int start;
+    int end;
+};
+
+LineSpan LineAround(const QTextDocument &document, int position)
+{
+    const QTextBlock block = document.findBlock(position);
+    const QString text = block.text();
+    const int at = position - block.position();
+    const qsizetype before = at > 0 ? text.lastIndexOf(QChar::LineSeparator, at - 1) : -1;
+    const qsizetype after = text.indexOf(QChar::LineSeparator, at);
+    return {block.position() + static_cast<int>(before + 1),
+            block.position() + static_cast<int>(after < 0 ? text.size() : after)};
+}
+
+// Selects the line around position with its line break, if it has one.
+void SelectLine(QTextCursor &cursor, int position)
+{
+    const LineSpan line = LineAround(*cursor.document(), position);
+    cursor.setPosition(line.start);
+    cursor.setPosition(std::min(line.end + 1, cursor.document()->characterCount() - 1), QTextCursor::KeepAnchor);
+}
+
 } // namespace
+
+bool TMemo::WordKey(QKeyEvent *event)
+{
+    enum class Does { Move, Select, Delete };
+    static const struct
+    {
+        QKeySequence::StandardKey key;
+        bool forward;
+        Does does;
+    } kKeys[] = {
+        {QKeySequence::MoveToNextWord, true, Does::Move},    {QKeySequence::MoveToPreviousWord, false, Does::Move},
+        {QKeySequence::SelectNextWord, true, Does::Select},  {QKeySequence::SelectPreviousWord, false, Does::Select},
+        {QKeySequence::DeleteEndOfWord, true, Does::Delete}, {QKeySequence::DeleteStartOfWord, false, Does::Delete},
+    };
+    const auto *found =
+        std::find_if(std::begin(kKeys), std::end(kKeys), [event](const auto &key) { return event->matches(key.key); });
+    if (found == std::end(kKeys))
+        return false;
+    QTextCursor cursor = textCursor();
+    // Qt's own deletes a selection and leaves a read-only pane alone.
+    if (found->does == Does::Delete && (cursor.hasSelection() || isReadOnly()))
+        return false;
+    // Qt's word skip runs on over a line separator; the line ends there.
+    const int from = cursor.position();
+    const LineSpan line = LineAround(*document(), from);
+    QTextCursor qts = cursor;
+    qts.movePosition(found->forward ? QTextCursor::NextWord : QTextCursor::PreviousWord);
+    int to = 0;
+    if (found->forward)
+        to = from == line.end ? std::min(from + 1, document()->characterCount() - 1)
+                              : std::min(qts.position(), line.end);
+    else
+        to = from == line.start ? std::max(from - 1, 0) : std::max(qts.position(), line.start);
+    cursor.setPosition(to, found->does == Does::Move ? QTextCursor::MoveAnchor : QTextCursor::KeepAnchor);
+    if (found->does == Does::Delete)
+        cursor.removeSelectedText();
+    else
+        setTextCursor(cursor);
+    ensureCursorVisible();
+    event->accept();
+    return true;
+}
+
+int TMemo::DisplayLineAt(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    const QTextLayout *lines = block.isValid() ? block.layout() : nullptr;
+    if (lines == nullptr || lines->lineCount() == 0)
+        return -1;
+    const QTextLine line = lines->lineForTextPosition(position - block.position());
+    return line.isValid() ? block.firstLineNumber() + line.lineNumber() : -1;
+}
+
+void TMemo::LineKey(QKeyEvent *event)
+{
+    const bool down = event->matches(QKeySequence::MoveToNextLine) || event->matches(QKeySequence::SelectNextLine);
+    const bool up =
+        event->matches(QKeySequence::MoveToPreviousLine) || event->matches(QKeySequence::SelectPreviousLine);
+    const int wanted = down || up ? DisplayLineAt(textCursor().position()) + (down ? 1 : -1) : -1;
+    QPlainTextEdit::keyPressEvent(event);
+    if (wanted < 0)
+        return;
+    // Where a line separator ends a line, Qt takes white space before it for
+    // the space a line wrapped at and gives it no width; a paragraph's end
+    // gives it its width. The caret goes where it would in that paragraph.
+    QTextCursor cursor = textCursor();
+    const int x = cursor.verticalMovementX();
+    const QTextBlock block = document()->findBlock(cursor.position());
+    const QTextLine line = DisplayLineAt(cursor.position()) == wanted
+                               ? block.layout()->lineForTextPosition(cursor.position() - block.position())
+                               : QTextLine();
+    if (!line.isValid() || x < 0)
+        return;
+    const QString text = block.text().mid(line.textStart(), line.textLength());
+    if (!text.endsWith(QChar::LineSeparator) || text.size() < 2 || !text[text.size() - 2].isSpace())
+        return;
+    QTextLayout paragraph(text.chopped(1), document()->defaultFont(), viewport());
+    paragraph.setTextOption(document()->defaultTextOption());
+    paragraph.beginLayout();
+    QTextLine alone = paragraph.createLine();
+    alone.setLineWidth(line.width());
+    alone.setPosition(line.position());
+    const int column = alone.xToCursor(x);
+    paragraph.endLayout();
+    cursor.setPosition(block.position() + line.textStart() + column,
+                       cursor.hasSelection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    cursor.setVerticalMovementX(x);
+    setTextCursor(cursor);
+}
 
 void TMemo::keyPressEvent(QKeyEvent *event)
 {
@@ -116,7 +236,78 @@ void TMemo::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    QPlainTextEdit::keyPressEvent(event);
+    if (!WordKey(event))
+        LineKey(event);
+}
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    doubleClickAt_ = event->globalPosition().toPoint();
+    tripleClickUntil_.setRemainingTime(QApplication::doubleClickInterval());
+    // Qt's word under the caret reaches over a line separator; the word the
+    // same line has as a paragraph of its own is selected.
+    const int at = cursorForPosition(event->position().toPoint()).position();
+    const LineSpan line = LineAround(*document(), at);
+    const QTextBlock block = document()->findBlock(at);
+    if (line.start == block.position() && line.end == block.position() + block.length() - 1)
+        return;
+    QTextDocument alone(block.text().mid(line.start - block.position(), line.end - line.start));
+    QTextCursor word(&alone);
+    word.setPosition(at - line.start);
+    word.select(QTextCursor::WordUnderCursor);
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(line.start + word.anchor());
+    cursor.setPosition(line.start + word.position(), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void TMemo::mousePressEvent(QMouseEvent *event)
+{
+    // As Qt tells a triple click, which selects the whole paragraph.
+    const bool triple =
+        event->button() == Qt::LeftButton && !tripleClickUntil_.hasExpired() &&
+        (event->globalPosition().toPoint() - doubleClickAt_).manhattanLength() < QApplication::startDragDistance();
+    const int at = textCursor().position();
+    QPlainTextEdit::mousePressEvent(event);
+    if (!triple)
+        return;
+    tripleClickUntil_ = QDeadlineTimer();
+    QTextCursor cursor = textCursor();
+    if (cursor.selectionStart() != document()->findBlock(at).position())
+        return;
+    SelectLine(cursor, at);
+    setTextCursor(cursor);
+    tripleClickLine_ = cursor;
+}
+
+void TMemo::mouseMoveEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseMoveEvent(event);
+    if (tripleClickLine_.isNull() || !(event->buttons() & Qt::LeftButton))
+        return;
+    // Qt extends by whole paragraphs; as it, by whole lines.
+    const int at = cursorForPosition(event->position().toPoint()).position();
+    QTextCursor cursor(document());
+    if (at >= tripleClickLine_.selectionStart() && at <= tripleClickLine_.selectionEnd()) {
+        cursor = tripleClickLine_;
+    } else {
+        QTextCursor line(document());
+        SelectLine(line, at);
+        const bool before = at < tripleClickLine_.selectionStart();
+        cursor.setPosition(before ? tripleClickLine_.selectionEnd() : tripleClickLine_.selectionStart());
+        cursor.setPosition(before ? line.selectionStart() : line.selectionEnd(), QTextCursor::KeepAnchor);
+    }
+    setTextCursor(cursor);
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        tripleClickLine_ = QTextCursor();
+    QPlainTextEdit::mouseReleaseEvent(event);
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent *event)

@@ -133,7 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlShiftLeft", Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier},
         KeyCase{"Backspace", Qt::Key_Backspace, Qt::NoModifier}, KeyCase{"Delete", Qt::Key_Delete, Qt::NoModifier},
         KeyCase{"CtrlBackspace", Qt::Key_Backspace, Qt::ControlModifier},
-        KeyCase{"CtrlDelete", Qt::Key_Delete, Qt::ControlModifier}, KeyCase{"Enter", Qt::Key_Return, Qt::NoModifier}),
+        KeyCase{"CtrlDelete", Qt::Key_Delete, Qt::ControlModifier}, KeyCase{"Enter", Qt::Key_Return, Qt::NoModifier},
+        KeyCase{"ShiftUp", Qt::Key_Up, Qt::ShiftModifier}, KeyCase{"ShiftDown", Qt::Key_Down, Qt::ShiftModifier},
+        KeyCase{"PageUp", Qt::Key_PageUp, Qt::NoModifier}, KeyCase{"PageDown", Qt::Key_PageDown, Qt::NoModifier},
+        KeyCase{"CtrlShiftHome", Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier},
+        KeyCase{"CtrlShiftEnd", Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier},
+        KeyCase{"Typed", Qt::Key_A, Qt::NoModifier}),
     NameOfRow());
 
 TEST_F(JoinedLinesTest, ClicksSelectAsInParagraphs)
