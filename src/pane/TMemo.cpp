@@ -185,31 +185,49 @@ void TMemo::LineKey(QKeyEvent *event)
     QPlainTextEdit::keyPressEvent(event);
     if (wanted < 0)
         return;
-    // Where a line separator ends a line, Qt takes white space before it for
-    // the space a line wrapped at and gives it no width; a paragraph's end
-    // gives it its width. The caret goes where it would in that paragraph.
     QTextCursor cursor = textCursor();
     const int x = cursor.verticalMovementX();
-    const QTextBlock block = document()->findBlock(cursor.position());
-    const QTextLine line = DisplayLineAt(cursor.position()) == wanted
-                               ? block.layout()->lineForTextPosition(cursor.position() - block.position())
-                               : QTextLine();
-    if (!line.isValid() || x < 0)
+    if (x < 0 || DisplayLineAt(cursor.position()) != wanted)
         return;
-    const QString text = block.text().mid(line.textStart(), line.textLength());
-    if (!text.endsWith(QChar::LineSeparator) || text.size() < 2 || !text[text.size() - 2].isSpace())
+    const int at = AsInParagraph(cursor.position(), x);
+    if (at == cursor.position())
         return;
-    QTextLayout paragraph(text.chopped(1), document()->defaultFont(), viewport());
+    cursor.setPosition(at, cursor.hasSelection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    cursor.setVerticalMovementX(x);
+    setTextCursor(cursor);
+}
+
+int TMemo::AsInParagraph(int position, qreal x) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    const QTextLayout *lines = block.isValid() ? block.layout() : nullptr;
+    if (lines == nullptr || lines->lineCount() == 0)
+        return position;
+    const QTextLine line = lines->lineForTextPosition(position - block.position());
+    const int end = block.position() + line.textStart() + line.textLength();
+    if (!line.isValid() || line.textLength() < 2 || document()->characterAt(end - 1) != QChar::LineSeparator ||
+        !document()->characterAt(end - 2).isSpace())
+        return position;
+    // Qt takes white space before a line separator for the space a line
+    // wrapped at and gives it no width; a paragraph's end gives it its width.
+    QTextLayout paragraph(block.text().mid(line.textStart(), line.textLength() - 1), document()->defaultFont(),
+                          viewport());
     paragraph.setTextOption(document()->defaultTextOption());
     paragraph.beginLayout();
     QTextLine alone = paragraph.createLine();
     alone.setLineWidth(line.width());
     alone.setPosition(line.position());
-    const int column = alone.xToCursor(x);
     paragraph.endLayout();
-    cursor.setPosition(block.position() + line.textStart() + column,
-                       cursor.hasSelection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-    cursor.setVerticalMovementX(x);
+    return block.position() + line.textStart() + alone.xToCursor(x);
+}
+
+void TMemo::PlaceAsInParagraph(const QMouseEvent &event, QTextCursor::MoveMode mode)
+{
+    QTextCursor cursor = textCursor();
+    const int at = AsInParagraph(cursor.position(), event.position().x() - contentOffset().x());
+    if (at == cursor.position())
+        return;
+    cursor.setPosition(at, mode);
     setTextCursor(cursor);
 }
 
@@ -249,7 +267,8 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent *event)
     tripleClickUntil_.setRemainingTime(QApplication::doubleClickInterval());
     // Qt's word under the caret reaches over a line separator; the word the
     // same line has as a paragraph of its own is selected.
-    const int at = cursorForPosition(event->position().toPoint()).position();
+    const int at = AsInParagraph(cursorForPosition(event->position().toPoint()).position(),
+                                 event->position().x() - contentOffset().x());
     const LineSpan line = LineAround(*document(), at);
     const QTextBlock block = document()->findBlock(at);
     if (line.start == block.position() && line.end == block.position() + block.length() - 1)
@@ -272,6 +291,11 @@ void TMemo::mousePressEvent(QMouseEvent *event)
         (event->globalPosition().toPoint() - doubleClickAt_).manhattanLength() < QApplication::startDragDistance();
     const int at = textCursor().position();
     QPlainTextEdit::mousePressEvent(event);
+    // A press in a selection may start dragging it and leaves it as it is.
+    if (event->button() == Qt::LeftButton && !triple && !textCursor().hasSelection())
+        PlaceAsInParagraph(*event, QTextCursor::MoveAnchor);
+    else if (event->button() == Qt::LeftButton && !triple && (event->modifiers() & Qt::ShiftModifier))
+        PlaceAsInParagraph(*event, QTextCursor::KeepAnchor);
     if (!triple)
         return;
     tripleClickUntil_ = QDeadlineTimer();
@@ -286,10 +310,15 @@ void TMemo::mousePressEvent(QMouseEvent *event)
 void TMemo::mouseMoveEvent(QMouseEvent *event)
 {
     QPlainTextEdit::mouseMoveEvent(event);
-    if (tripleClickLine_.isNull() || !(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton))
         return;
+    if (tripleClickLine_.isNull()) {
+        PlaceAsInParagraph(*event, QTextCursor::KeepAnchor);
+        return;
+    }
     // Qt extends by whole paragraphs; as it, by whole lines.
-    const int at = cursorForPosition(event->position().toPoint()).position();
+    const int at = AsInParagraph(cursorForPosition(event->position().toPoint()).position(),
+                                 event->position().x() - contentOffset().x());
     QTextCursor cursor(document());
     if (at >= tripleClickLine_.selectionStart() && at <= tripleClickLine_.selectionEnd()) {
         cursor = tripleClickLine_;

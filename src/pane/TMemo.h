@@ -58,6 +58,12 @@ private:
     // Up and Down as Qt's own, except that a line ending in a line separator
     // keeps the caret before the separator, as a paragraph's end does.
     void LineKey(QKeyEvent *event);
+    // Where a paragraph of its own would put the caret at x (in the line's
+    // layout) on the display line that holds position, where Qt put it.
+    int AsInParagraph(int position, qreal x) const;
+    // Moves the caret where a click or drag at the event's point would put it
+    // in a paragraph of its own.
+    void PlaceAsInParagraph(const QMouseEvent &event, QTextCursor::MoveMode mode);
     // The display line that holds position, or -1 while it is not laid out.
     int DisplayLineAt(int position) const;
     // Puts the caret where the last Put of a pass over every line leaves it.

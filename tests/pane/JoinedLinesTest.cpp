@@ -141,6 +141,18 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Typed", Qt::Key_A, Qt::NoModifier}),
     NameOfRow());
 
+TEST_F(JoinedLinesTest, CaretIsDrawnAsInParagraphs)
+{
+    const int end = memo.document()->characterCount() - 1;
+    for (int position = 0; position <= end; ++position) {
+        QTextCursor joined(memo.document());
+        joined.setPosition(position);
+        QTextCursor paragraphs(separate.document());
+        paragraphs.setPosition(position);
+        EXPECT_EQ(memo.cursorRect(joined), separate.cursorRect(paragraphs)) << "at " << position;
+    }
+}
+
 TEST_F(JoinedLinesTest, ClicksSelectAsInParagraphs)
 {
     const auto pointOf = [](TMemo &pane, int position) {
