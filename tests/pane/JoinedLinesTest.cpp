@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -173,6 +174,37 @@ TEST_F(JoinedLinesTest, ClicksSelectAsInParagraphs)
         if (HasFailure())
             return;
         QTest::qWait(QApplication::doubleClickInterval() + 10); // the next click starts afresh
+    }
+}
+
+TEST_F(JoinedLinesTest, ClickAndDragSelectAsInParagraphs)
+{
+    const auto pointOf = [](TMemo &pane, int position) {
+        QTextCursor cursor(pane.document());
+        cursor.setPosition(position);
+        return pane.cursorRect(cursor).center();
+    };
+    const int end = memo.document()->characterCount() - 1;
+    for (int from = 0; from <= end; from += 5) {
+        // Forward and back over several lines, ends on every kind of line.
+        for (const int to : {(from + 41) % (end + 1), (from + end - 23) % (end + 1)}) {
+            for (TMemo *pane : {&memo, &separate}) {
+                PlaceCaret(*pane, 0); // a press in a selection would drag it
+                QTest::mousePress(pane->viewport(), Qt::LeftButton, Qt::NoModifier, pointOf(*pane, from));
+            }
+            ExpectSame("click at " + std::to_string(from));
+            for (TMemo *pane : {&memo, &separate}) {
+                const QPoint at = pointOf(*pane, to);
+                QMouseEvent move(QEvent::MouseMove, at, pane->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(pane->viewport(), &move);
+                QTest::mouseRelease(pane->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            }
+            ExpectSame("drag from " + std::to_string(from) + " to " + std::to_string(to));
+            if (HasFailure())
+                return;
+            QTest::qWait(QApplication::doubleClickInterval() + 10); // the next press is no double click
+        }
     }
 }
 
