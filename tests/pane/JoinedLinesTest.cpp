@@ -7,6 +7,7 @@
 
 #include "PaneCodec.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -205,6 +206,24 @@ TEST_F(JoinedLinesTest, ClickAndDragSelectAsInParagraphs)
                 return;
             QTest::qWait(QApplication::doubleClickInterval() + 10); // the next press is no double click
         }
+    }
+}
+
+TEST_F(JoinedLinesTest, AccessibleTextReadsAsParagraphs)
+{
+    QAccessibleInterface *joined = QAccessible::queryAccessibleInterface(&memo);
+    QAccessibleInterface *paragraphs = QAccessible::queryAccessibleInterface(&separate);
+    ASSERT_TRUE(joined && joined->textInterface() && paragraphs && paragraphs->textInterface());
+    const int count = paragraphs->textInterface()->characterCount();
+    EXPECT_EQ(joined->textInterface()->characterCount(), count);
+    EXPECT_FALSE(joined->textInterface()->text(0, count).contains(QChar::LineSeparator));
+    EXPECT_EQ(joined->textInterface()->text(0, count), paragraphs->textInterface()->text(0, count));
+    int start = 0;
+    int end = 0;
+    for (int offset = 0; offset < count; offset += 7) {
+        const QString line = joined->textInterface()->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+        EXPECT_EQ(line, paragraphs->textInterface()->textAtOffset(offset, QAccessible::LineBoundary, &start, &end))
+            << "line at " << offset;
     }
 }
 
