@@ -10,7 +10,7 @@ int main(int argc, char **argv)
 {
     if (AnswerCommandLine(argc, argv, std::cout))
         return 0;
-    // SIGTERM and SIGHUP wait for a running save to end cleanly.
+    // SIGTERM, SIGHUP and SIGINT wait for a running save to end cleanly.
     HoldTerminationDuringSaves();
     // A save to a pipe whose reader has gone must fail as an I/O error, not end the program.
     std::signal(SIGPIPE, SIG_IGN);

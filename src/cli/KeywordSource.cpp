@@ -3,6 +3,7 @@
 #include "Keyword.h"
 #include "Options.h"
 #include "TextFiles.h"
+#include "linefile/Termination.h"
 
 #include <array>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,6 +66,21 @@ void OnSignal(int signal)
     errno = saved;
 }
 
+// The next typed byte; false at the end of the typing, and when a signal came
+// that waits for the output's save to end: the prompt is abandoned then, as
+// a read restarted after a stop would wait for typing that never comes.
+bool NextTyped(int tty, char &byte)
+{
+    for (;;) {
+        if (TerminationPending())
+            return false;
+        pollfd typing = {tty, POLLIN, 0};
+        if (poll(&typing, 1, -1) < 0 && errno == EINTR)
+            continue; // poll, unlike read, is never restarted
+        return read(tty, &byte, 1) == 1;
+    }
+}
+
 // The keyword typed on the terminal after a prompt, without echo; no value
 // without a terminal.
 std::optional<std::string> AskTerminal()
@@ -77,11 +94,14 @@ std::optional<std::string> AskTerminal()
         static const char prompt[] = "Codewort: ";
         [[maybe_unused]] const auto shown = write(tty, prompt, sizeof prompt - 1);
         char byte;
-        while (read(tty, &byte, 1) == 1 && byte != '\n' && byte != '\r')
+        while (NextTyped(tty, byte) && byte != '\n' && byte != '\r')
             typed += byte;
     }
     [[maybe_unused]] const auto shown = write(tty, "\n", 1);
     close(tty);
+    // The save abandoned on the way out ends the program with the signal.
+    if (TerminationPending())
+        throw Failure("Die Eingabe des Codeworts wurde abgebrochen.");
     return typed;
 }
 

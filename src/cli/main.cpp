@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "Options.h"
+#include "linefile/Termination.h"
 
 #include <cstring>
 #include <iostream>
@@ -12,6 +13,8 @@ int main(int argc, char **argv)
 {
     const char *slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
     const std::string program = slash ? slash + 1 : argc > 0 ? argv[0] : "ririvavur-cli";
+    // SIGTERM, SIGHUP and SIGINT wait for a running save to end cleanly.
+    HoldTerminationDuringSaves();
     try {
         return RunCommand(ParseOptions({argv + std::min(argc, 1), argv + argc}), program);
     } catch (const Failure &failure) {

@@ -9,11 +9,26 @@ namespace {
 // opportunities, which Qt scans to the window's end for every line, stays cheap.
 constexpr qsizetype kWindow = 1024;
 
+// A copy of font that shares nothing with it. Copies of a QFont share its
+// private part, which caches the font engines of the thread that used it last
+// and throws them out when another thread uses it: two wrappers on two
+// threads must not share one. A setting that changes makes Qt detach the
+// copy; setting it back and restoring which settings count as set leaves the
+// same font.
+QFont OwnCopy(const QFont &font)
+{
+    QFont own(font);
+    own.setKerning(!font.kerning());
+    own.setKerning(font.kerning());
+    own.setResolveMask(font.resolveMask());
+    return own;
+}
+
 } // namespace
 
 ParagraphWrapper::ParagraphWrapper(const QFont &font, const QTextOption &option, qreal width) : width_(width)
 {
-    layout_.setFont(font);
+    layout_.setFont(OwnCopy(font));
     layout_.setTextOption(option);
 }
 

@@ -17,8 +17,12 @@
 class ParagraphWrapper
 {
 public:
-    // width is the width available to the text.
+    // width is the width available to the text. The wrapper keeps a font of
+    // its own, so that wrappers made from one font may work on different threads.
     ParagraphWrapper(const QFont &font, const QTextOption &option, qreal width);
+
+    // The font the lines are broken in: equal to the one given, but not a copy of it.
+    QFont Font() const { return layout_.font(); }
 
     // The lengths of the display lines of paragraph, in order, at least one;
     // they add up to its length. Lines joined by line separators wrap each as

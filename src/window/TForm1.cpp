@@ -6,6 +6,8 @@ TForm1::TForm1(QWidget *parent, FileSystem &files) : TForm(parent), InputFile(fi
 {
     setupUi(ClientArea());
     ReadFormDescription();
+    InputFile.SetStreamWaitLimit(StreamWaitLimit);
+    OutputFile.SetStreamWaitLimit(StreamWaitLimit);
 
     // The event table.
     Edit1->OnChange = Event(this, &TForm1::Edit1Change);
@@ -18,7 +20,7 @@ TForm1::TForm1(QWidget *parent, FileSystem &files) : TForm(parent), InputFile(fi
     Button7->OnClick = Event(this, &TForm1::Button7Click);
     Button8->OnClick = Event(this, &TForm1::Button8Click);
 
-    KeywordRecoveryItem = new TMenuItem("Codewort ermitteln", Memo2);
+    KeywordRecoveryItem = new TMenuItem("Codewort &ermitteln…", Memo2);
     KeywordRecoveryItem->SetEventRunner(RunInErrorBox);
     Memo2->addAction(KeywordRecoveryItem);
     KeywordRecoveryItem->OnClick = Event(this, &TForm1::KeywordRecoveryItemClick);

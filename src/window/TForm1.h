@@ -15,6 +15,10 @@ class TForm1 : public TForm, public Ui::TForm1
 {
     Q_OBJECT
 public:
+    // How long a FIFO's partner may keep "Laden" or "Speichern" waiting before
+    // it fails with "E/A-Fehler 121": the window never freezes for longer.
+    static constexpr int StreamWaitLimit = 3000; // milliseconds
+
     // The load and save commands reach the files through files.
     explicit TForm1(QWidget *parent = nullptr, FileSystem &files = DefaultFileSystem());
 
@@ -32,7 +36,7 @@ public:
     void Edit1Change(TObject *Sender);
     void KeywordRecoveryItemClick(TObject *Sender);
 
-    // "Codewort ermitteln" in the context menu of the right pane.
+    // "Codewort ermitteln…" in the context menu of the right pane.
     TMenuItem *KeywordRecoveryItem;
 
 private:
@@ -48,7 +52,7 @@ private:
     // "Laden" and "Speichern" under either pane.
     void LoadFileInto(TMemo *Pane);
     void SaveFileFrom(TMemo *Pane);
-    // "Codewort ermitteln".
+    // "Codewort ermitteln": the dialog, then what the user chose in it.
     void FindKeyword();
 
     void UpperCaseMemo(TMemo *Memo);

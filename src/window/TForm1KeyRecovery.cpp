@@ -1,15 +1,20 @@
-// The key recovery in the main window: "Codewort ermitteln" in the context
+// The key recovery in the main window: "Codewort ermitteln…" in the context
 // menu of the right pane.
 
+#include "KeywordDialog.h"
 #include "TForm1.h"
-#include "keyrecovery/KeyRecovery.h"
 
-// The likeliest keyword of the right pane's cipher text goes into the keyword
-// field, which calls for "Enter" as any change does. Without a letter to go
-// by, nothing changes.
+// The dialog analyses the right pane's text as it is now; the keyword the
+// user takes goes into the keyword field and is applied as "Enter" applies
+// it, and "Entschlüsseln" in the dialog decrypts with it as well.
 void TForm1::FindKeyword()
 {
-    const auto found = RecoverKeywords(Memo2->Lines.GetAll());
-    if (!found.empty())
-        Edit1->SetText(found.front().Keyword);
+    KeywordDialog dialog(Memo2->Lines.GetAll(), this);
+    const KeywordDialog::Choice choice = dialog.Run();
+    if (choice == KeywordDialog::Choice::Nothing)
+        return;
+    Edit1->SetText(dialog.SelectedKeyword());
+    ApplyKeyword();
+    if (choice == KeywordDialog::Choice::Decrypt)
+        DecryptCipherText();
 }

@@ -59,11 +59,11 @@ TEST(InOutErrorTest, SystemErrorsMapToWindowsCodes)
         int code;
     };
     for (const Case &c :
-         {Case{ENOENT, 2},   Case{ENOTDIR, 3},     Case{ENAMETOOLONG, 3}, Case{ELOOP, 3},   Case{EMFILE, 4},
-          Case{ENFILE, 4},   Case{EACCES, 5},      Case{EPERM, 5},        Case{EROFS, 5},   Case{EISDIR, 5},
-          Case{EBADF, 6},    Case{ENOMEM, 8},      Case{ETXTBSY, 32},     Case{EEXIST, 80}, Case{EINVAL, 87},
-          Case{ENOSPC, 112}, Case{EDQUOT, 112},    Case{EFBIG, 223},      Case{EPIPE, 232}, Case{ENXIO, 233},
-          Case{EINTR, 995},  Case{ECANCELED, 995}, Case{EIO, 1117},       Case{EBUSY, 31}}) {
+         {Case{ENOENT, 2},      Case{ENOTDIR, 3},  Case{ENAMETOOLONG, 3}, Case{ELOOP, 3},   Case{EMFILE, 4},
+          Case{ENFILE, 4},      Case{EACCES, 5},   Case{EPERM, 5},        Case{EROFS, 5},   Case{EISDIR, 5},
+          Case{EBADF, 6},       Case{ENOMEM, 8},   Case{ETXTBSY, 32},     Case{EEXIST, 80}, Case{EINVAL, 87},
+          Case{ENOSPC, 112},    Case{EDQUOT, 112}, Case{EFBIG, 223},      Case{EPIPE, 232}, Case{ENXIO, 233},
+          Case{ETIMEDOUT, 121}, Case{EINTR, 995},  Case{ECANCELED, 995},  Case{EIO, 1117},  Case{EBUSY, 31}}) {
         EXPECT_EQ(InOutCodeFromErrno(c.error), c.code) << "errno " << c.error;
     }
 }

@@ -1,5 +1,6 @@
 // A save replaces the file only when it has been written whole: a failure
-// leaves the old file as it was and nothing behind.
+// leaves the old file as it was and nothing behind. (The save's own rules
+// here; SafeSaveTest has kills, races, leftovers and special files.)
 #include "FileTestSupport.h"
 #include "NamedRows.h"
 
@@ -247,8 +248,9 @@ TEST_F(SaveTest, AFileSystemThatCannotSyncStillSaves)
         WriteBytes(path, OldContent);
         FaultyFileSystem system;
         system.FailOn(Call::Sync, 1, error);
+        system.FailOn(Call::Sync, 2, error);
         Save(path, system);
-        EXPECT_EQ(system.Count(Call::Sync), 1);
+        EXPECT_EQ(system.Count(Call::Sync), 2); // the new file's, then its folder's
         EXPECT_EQ(ReadBytes(path), ThreeLines());
         EXPECT_EQ(FolderEntries(folder.Path()), Names{"target.txt"});
     }

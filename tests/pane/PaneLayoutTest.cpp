@@ -6,6 +6,7 @@
 
 #include "Cipher.h"
 #include "PaneCodec.h"
+#include "ParagraphWrapper.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -346,6 +347,27 @@ TEST_F(PaneLayoutTest, KnownParagraphsAreNotWrappedAgain)
             EXPECT_NE(after[i], before[i]);
         else
             EXPECT_EQ(after[i], before[i]) << "paragraph " << i;
+    }
+}
+
+// The pane wraps on two threads with two wrappers made from its one font;
+// copies of a QFont share the cache of font engines that another thread's use
+// throws out, so each wrapper has a font that is no copy of it or of the other.
+TEST(ParagraphWrapperTest, KeepsAFontOfItsOwnThatIsTheFontItWasGiven)
+{
+    QFont inPoints("Liberation Sans", 11);
+    QFont inPixels = inPoints;
+    inPixels.setPixelSize(15);
+    QFont withoutKerning = inPoints;
+    withoutKerning.setKerning(false);
+    for (const QFont &font : {QFont(), inPoints, inPixels, withoutKerning}) {
+        SCOPED_TRACE(font.toString().toStdString());
+        const ParagraphWrapper one(font, QTextOption(), 200);
+        const ParagraphWrapper other(font, QTextOption(), 200);
+        EXPECT_EQ(one.Font(), font);
+        EXPECT_EQ(one.Font().resolveMask(), font.resolveMask());
+        EXPECT_FALSE(one.Font().isCopyOf(font));
+        EXPECT_FALSE(one.Font().isCopyOf(other.Font()));
     }
 }
 

@@ -266,9 +266,16 @@ int FaultyFileSystem::ChangeMode(int fd, mode_t mode)
     return PosixFileSystem::ChangeMode(fd, mode);
 }
 
-int FaultyFileSystem::Rename(const std::string &from, const std::string &to)
+int FaultyFileSystem::Rename(const std::string &from, const std::string &to, Renaming how)
 {
     if (const int error = Next(Call::Rename))
         return -error;
-    return PosixFileSystem::Rename(from, to);
+    return PosixFileSystem::Rename(from, to, how);
+}
+
+int FaultyFileSystem::Remove(const std::string &path)
+{
+    if (const int error = Next(Call::Remove))
+        return -error;
+    return PosixFileSystem::Remove(path);
 }

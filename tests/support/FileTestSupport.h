@@ -51,7 +51,8 @@ public:
         ChangeOwner,
         ChangeMode,
         CopyAttributes,
-        Rename
+        Rename,
+        Remove
     };
 
     // The nth call of that kind from now on (1 = the next) fails with error.
@@ -79,7 +80,8 @@ public:
     int ChangeOwner(int fd, uid_t owner, gid_t group) override;
     int ChangeMode(int fd, mode_t mode) override;
     int CopyAttributes(int from, int to) override;
-    int Rename(const std::string &from, const std::string &to) override;
+    int Rename(const std::string &from, const std::string &to, Renaming how) override;
+    int Remove(const std::string &path) override;
 
 private:
     // Counts the call; the planned error for it, or 0.

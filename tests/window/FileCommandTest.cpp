@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -285,6 +287,36 @@ TEST_F(FileCommandTest, FailedSavesShowTheirErrorAndKeepTheOldFile)
     // The window goes on: the next save works.
     Press(form->Button2, {TypeFileName(Path("danach.txt"))});
     EXPECT_EQ(ReadBytes(Path("danach.txt")), "KLEIN\r\n");
+}
+
+// A FIFO whose partner holds the other end open and does nothing: "Laden"
+// and "Speichern" of 3 MB give up after the wait limit with an error box, and
+// the window goes on.
+TEST_F(FileCommandTest, AnIdlePartnerOfAFifoFailsTheCommandAfterTheWaitLimit)
+{
+    using Clock = std::chrono::steady_clock;
+    ASSERT_EQ(mkfifo(Path("fifo.txt").c_str(), 0600), 0);
+    const int partner = open(Path("fifo.txt").c_str(), O_RDWR); // reader and writer, never waits
+    ASSERT_GE(partner, 0);
+    std::string big;
+    while (big.size() < (3u << 20))
+        big += "ein langer text in vielen zeilen\r\n";
+    for (TButton *button : {form->Button1, form->Button2}) {
+        SetPaneBytes(*form->Memo1, big);
+        SeenBox box;
+        const Clock::time_point start = Clock::now();
+        Press(button, {TypeFileName(Path("fifo.txt")), CloseBox(box)});
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        EXPECT_EQ(box.text, "E/A-Fehler 121.") << (button == form->Button1 ? "Laden" : "Speichern");
+        EXPECT_GE(took, TForm1::StreamWaitLimit);
+        EXPECT_LT(took, TForm1::StreamWaitLimit + 20000); // the dialog and 3 MB in the pane on a loaded machine
+    }
+    close(partner);
+
+    // The window takes input again.
+    form->Edit1->setFocus();
+    TypeText(form->Edit1, "weiter");
+    EXPECT_EQ(form->Edit1->text(), "weiter");
 }
 
 TEST_F(FileCommandTest, AReadFailingHalfWayLeavesTheLinesReadSoFarUnfolded)

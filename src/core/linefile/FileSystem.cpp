@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <stdio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -32,6 +36,8 @@ long WrittenWhole(std::size_t size, Call writePart)
     std::size_t done = 0;
     while (done < size) {
         const long written = Retried([&] { return writePart(done); });
+        if (written == -EAGAIN && done > 0)
+            break; // a stream that takes no more now: what went is reported
         if (written < 0)
             return written;
         if (written == 0)
@@ -162,6 +168,24 @@ int PosixFileSystem::SetBlocking(int fd)
     return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? 0 : -errno;
 }
 
+int PosixFileSystem::Await(int fd, bool writing, int milliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    pollfd wanted = {fd, static_cast<short>(writing ? POLLOUT : POLLIN), 0};
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        const int ready = ::poll(&wanted, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
+        // An error or a hang-up counts as ready: the read or write that follows reports it.
+        if (ready > 0)
+            return 0;
+        if (ready < 0 && (errno != EINTR || TerminationPending()))
+            return -errno;
+        if (ready == 0 && left <= 0)
+            return -ETIMEDOUT;
+    }
+}
+
 int PosixFileSystem::Truncate(int fd, off_t size)
 {
     return Retried([&] { return ::ftruncate(fd, size); });
@@ -218,9 +242,29 @@ int PosixFileSystem::LinkOpenFile(int fd, const std::string &path)
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : -errno;
 }
 
-int PosixFileSystem::Rename(const std::string &from, const std::string &to)
+int PosixFileSystem::Rename(const std::string &from, const std::string &to, Renaming how)
 {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
+    if (how == Renaming::Replace)
+        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
+    const unsigned flags = how == Renaming::Exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0 ? 0 : -errno;
+}
+
+int PosixFileSystem::FolderNames(const std::string &folder, std::vector<std::string> &names)
+{
+    names.clear();
+    DIR *listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return -errno;
+    errno = 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(listing);
+    return -error;
 }
 
 int PosixFileSystem::Remove(const std::string &path)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -13,6 +14,12 @@
 class FileSystem
 {
 public:
+    enum class Renaming {
+        Replace,   // whatever has the new name goes
+        NoReplace, // fails with -EEXIST where the new name is taken
+        Exchange,  // both names must exist; each then names the other's file
+    };
+
     virtual ~FileSystem() = default;
 
     virtual int Open(const std::string &path, int flags, mode_t mode) = 0;
@@ -38,6 +45,9 @@ public:
     virtual int Lock(int fd, bool exclusive) = 0;
     // Makes reads and writes wait again after an open with O_NONBLOCK.
     virtual int SetBlocking(int fd) = 0;
+    // Waits until a read (or a write) of fd would not wait, at most
+    // milliseconds: 0 then, -ETIMEDOUT when the time has run out.
+    virtual int Await(int fd, bool writing, int milliseconds) = 0;
     virtual int Truncate(int fd, off_t size) = 0;
     // Allocates the blocks for the first size bytes without changing the
     // file's size or content (fallocate with FALLOC_FL_KEEP_SIZE).
@@ -50,8 +60,11 @@ public:
     virtual int CopyAttributes(int from, int to) = 0;
     // Gives an open file, made without a name (O_TMPFILE), the name path.
     virtual int LinkOpenFile(int fd, const std::string &path) = 0;
-    virtual int Rename(const std::string &from, const std::string &to) = 0;
+    // As rename(2), or renameat2(2) for the other ways.
+    virtual int Rename(const std::string &from, const std::string &to, Renaming how) = 0;
     virtual int Remove(const std::string &path) = 0;
+    // The names in a folder, without "." and "..", in no particular order.
+    virtual int FolderNames(const std::string &folder, std::vector<std::string> &names) = 0;
     // The absolute path with every symbolic link resolved; the file must exist.
     virtual int ResolvePath(const std::string &path, std::string &resolved) = 0;
 };
@@ -73,6 +86,7 @@ public:
     int ReadLink(const std::string &path, std::string &text) override;
     int Lock(int fd, bool exclusive) override;
     int SetBlocking(int fd) override;
+    int Await(int fd, bool writing, int milliseconds) override;
     int Truncate(int fd, off_t size) override;
     int Reserve(int fd, off_t size) override;
     int Sync(int fd) override;
@@ -80,8 +94,9 @@ public:
     int ChangeOwner(int fd, uid_t owner, gid_t group) override;
     int CopyAttributes(int from, int to) override;
     int LinkOpenFile(int fd, const std::string &path) override;
-    int Rename(const std::string &from, const std::string &to) override;
+    int Rename(const std::string &from, const std::string &to, Renaming how) override;
     int Remove(const std::string &path) override;
+    int FolderNames(const std::string &folder, std::vector<std::string> &names) override;
     int ResolvePath(const std::string &path, std::string &resolved) override;
 };
 

@@ -67,6 +67,8 @@ int InOutCodeFromErrno(int error)
     case EINTR:
     case ECANCELED: // the program is to end
         return InOutCode::OperationAborted;
+    case ETIMEDOUT:
+        return InOutCode::TimedOut;
     case EIO:
         return InOutCode::DeviceError;
     default:

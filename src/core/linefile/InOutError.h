@@ -26,6 +26,7 @@ constexpr int NotOpenForInput = 104;
 constexpr int NotOpenForOutput = 105;
 constexpr int InvalidNumericInput = 106;
 constexpr int DiskFull = 112;
+constexpr int TimedOut = 121; // a stream whose partner neither read nor wrote in time
 constexpr int FileTooLarge = 223;
 constexpr int PipeClosing = 232;
 constexpr int PipeNotConnected = 233;

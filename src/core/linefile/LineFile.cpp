@@ -24,6 +24,12 @@ LineFile::~LineFile()
     Abandon();
 }
 
+void LineFile::SetStreamWaitLimit(int milliseconds)
+{
+    streamWait_ = milliseconds;
+    output_.SetStreamWaitLimit(milliseconds);
+}
+
 void LineFile::AssignName(std::string name)
 {
     Abandon();
@@ -89,6 +95,7 @@ void LineFile::Abandon()
     input_.Close();
     output_.Abandon();
     state_ = State::Closed;
+    inputAwaited_ = false;
     writeOutPerLine_ = false;
     endReached_ = false;
     bytesRead_ = 0;
@@ -134,9 +141,11 @@ void LineFile::StartReading()
         Fail(InOutCode::AccessDenied);
         return;
     }
-    // A FIFO's reads wait for its writer's data, and one without a writer
-    // reads as empty; a device such as a terminal gives what it has now.
-    if (const int result = S_ISCHR(status.st_mode) ? 0 : system_.SetBlocking(fd); result < 0) {
+    // A FIFO's reads wait for its writer's data (in ReadPart when the wait is
+    // limited), and one without a writer reads as empty; a device such as a
+    // terminal gives what it has now.
+    inputAwaited_ = S_ISFIFO(status.st_mode) && streamWait_ != NoStreamWaitLimit;
+    if (const int result = S_ISCHR(status.st_mode) || inputAwaited_ ? 0 : system_.SetBlocking(fd); result < 0) {
         Fail(InOutCodeFromErrno(-result));
         return;
     }
@@ -196,6 +205,10 @@ long LineFile::ReadPart(char *buffer, std::size_t size)
     if (endReached_)
         return 0;
     long count = system_.Read(input_.Get(), buffer, size);
+    while (count == -EAGAIN && inputAwaited_) {
+        const int ready = system_.Await(input_.Get(), false, streamWait_);
+        count = ready < 0 ? ready : system_.Read(input_.Get(), buffer, size);
+    }
     if (count == -EAGAIN)
         count = 0; // a device with nothing more to give now
     if (count > 0)

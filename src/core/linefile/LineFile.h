@@ -29,6 +29,9 @@
 // in, and either fails with code 32 when it would break another's terms. The
 // locks hold between processes. No open waits: a FIFO without a writer reads
 // as empty, one without a reader fails to open for writing with code 233.
+// With a stream wait limit, a read of a FIFO and a write of a FIFO or a
+// character device wait no longer than that for the partner, and then fail
+// with code 121; without one they wait as long as it takes.
 // How a save reaches its target is SafeReplacement's.
 class LineFile
 {
@@ -40,6 +43,8 @@ public:
     // source such as /dev/zero.
     static constexpr std::uint64_t ReadLimit = std::uint64_t{64} << 20;
     static constexpr std::uint64_t NoReadLimit = UINT64_MAX;
+
+    static constexpr int NoStreamWaitLimit = SafeReplacement::NoStreamWaitLimit;
 
     LineFile();
     // Runs on the given system calls; the system must outlive the file.
@@ -86,6 +91,10 @@ public:
     // Appends the bytes as they are, with no line end.
     void WriteBytes(std::string_view bytes);
 
+    // How long, in milliseconds, a FIFO's partner may keep a read or write
+    // waiting (see above); for the files opened after. NoStreamWaitLimit until set.
+    void SetStreamWaitLimit(int milliseconds);
+
     State GetState() const { return state_; }
     const std::string &Name() const { return name_; }
 
@@ -118,6 +127,8 @@ private:
 
     FileDescriptor input_;   // the file read
     SafeReplacement output_; // the file written
+    int streamWait_ = NoStreamWaitLimit;
+    bool inputAwaited_ = false; // a FIFO read without blocking, its waits limited
     bool writeOutPerLine_ = false;
     bool endReached_ = false;
     std::uint64_t bytesRead_ = 0;

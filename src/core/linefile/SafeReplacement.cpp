@@ -1,11 +1,13 @@
 #include "linefile/SafeReplacement.h"
 
+#include "linefile/Checksum.h"
 #include "linefile/InOutError.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -19,6 +21,14 @@ constexpr std::size_t NameStemMax = 64;
 constexpr int NameAttempts = 100;
 constexpr int MaxLinkHops = 40; // as the system's own limit
 constexpr std::size_t CopyChunk = 64 * 1024;
+constexpr std::size_t SuffixLength = 8;
+// A temporary file of a save that has not been written to for this long
+// belongs to a save that was killed: a running one writes, links and renames
+// its file within moments of each other.
+constexpr std::time_t LeftoverAge = 60;
+constexpr const char *TemporarySuffix = ".tmp";
+// Not a code, which is positive: the name cannot be replaced at all.
+constexpr int NameNotReplaceable = -EBUSY;
 
 std::string RandomSuffix()
 {
@@ -29,7 +39,7 @@ std::string RandomSuffix()
                            static_cast<unsigned long long>(std::random_device{}())};
         return std::mt19937_64(seed);
     }();
-    std::string suffix(8, '0');
+    std::string suffix(SuffixLength, '0');
     for (char &c : suffix)
         c = digits[generator() % (sizeof digits - 1)];
     return suffix;
@@ -86,6 +96,20 @@ bool NotProvided(int error)
 {
     return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
 }
+
+// name is prefix, stem, ".", a random suffix and suffix, as NameBeside makes them.
+bool MadeAs(const std::string &name, const std::string &prefix, const std::string &stem, const char *suffix)
+{
+    const std::string end = suffix;
+    const std::size_t length = prefix.size() + stem.size() + 1 + SuffixLength + end.size();
+    if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(prefix.size(), stem.size(), stem) != 0 || name[prefix.size() + stem.size()] != '.' ||
+        name.compare(length - end.size(), end.size(), end) != 0)
+        return false;
+    const std::string random = name.substr(prefix.size() + stem.size() + 1, SuffixLength);
+    return std::all_of(random.begin(), random.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
 } // namespace
 
 int SafeReplacement::Start(const std::string &name)
@@ -118,6 +142,8 @@ int SafeReplacement::Begin(const std::string &name)
 
     if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
         kind_ = S_ISCHR(status.st_mode) ? Kind::Device : Kind::Stream;
+        if (streamWait_ != NoStreamWaitLimit)
+            return 0; // stays non-blocking: Write waits in Await, for a limited time
         const int result = system_.SetBlocking(fd);
         return result < 0 ? CodeOf(result) : 0;
     }
@@ -135,6 +161,7 @@ int SafeReplacement::Begin(const std::string &name)
     if (!TargetStillNamed())
         return InOutCode::SharingViolation;
 
+    RemoveLeftovers();
     kind_ = Kind::InPlace;
     if (status.st_nlink > 1)
         return 0; // the other links would keep the old content
@@ -151,11 +178,34 @@ int SafeReplacement::Begin(const std::string &name)
     return 0;
 }
 
+// What killed saves to this name left in its folder: files of the exact
+// pattern of our temporary files (incomplete backups among them), ours, with
+// no other link, and not written to for a while. Failures change nothing.
+void SafeReplacement::RemoveLeftovers()
+{
+    const std::string folder = FolderOf(finalPath_);
+    std::vector<std::string> names;
+    if (system_.FolderNames(folder, names) < 0)
+        return;
+    const std::string stem = Shortened(BaseOf(finalPath_), NameStemMax);
+    const std::time_t now = std::time(nullptr);
+    for (const std::string &name : names) {
+        if (!MadeAs(name, ".", stem, TemporarySuffix))
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat status = {};
+        if (system_.LinkStatus(path, status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+            status.st_uid == ::geteuid() && now - status.st_mtime > LeftoverAge)
+            system_.Remove(path);
+    }
+}
+
 // A missing file, or a symbolic link to one: made at the end of the save.
 int SafeReplacement::BeginNewFile(const std::string &name)
 {
     if (const int code = ResolveTarget(name); code != 0)
         return code;
+    RemoveLeftovers();
     if (const int result = CreateTemporary(0666); result < 0)
         return CodeOf(result);
     kind_ = Kind::Replace;
@@ -201,21 +251,57 @@ std::string SafeReplacement::NameBeside(const std::string &folder, const char *p
 // The file that will take the target's place, in the target's folder.
 int SafeReplacement::CreateTemporary(mode_t mode)
 {
-    const std::string folder = FolderOf(finalPath_);
-    int fd = system_.Open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-    if (fd < 0 && NoUnnamedFiles(-fd)) {
-        std::string name;
-        fd = -EEXIST;
-        for (int attempt = 0; attempt < NameAttempts && fd == -EEXIST; ++attempt) {
-            name = NameBeside(folder, ".", ".tmp");
-            fd = system_.Open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-        }
-        if (fd >= 0)
-            temporaryName_ = name;
-    }
+    const int fd = CreateIn(FolderOf(finalPath_), ".", mode, temporaryName_);
     if (fd >= 0)
         temporary_ = FileDescriptor(system_, fd);
     return fd;
+}
+
+// A new file in folder: without a name where the file system allows it, else
+// named as a temporary file, which says that it is not finished.
+int SafeReplacement::CreateIn(const std::string &folder, const char *prefix, mode_t mode, std::string &name)
+{
+    name.clear();
+    int fd = system_.Open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0 || !NoUnnamedFiles(-fd))
+        return fd;
+    std::string path;
+    fd = -EEXIST;
+    for (int attempt = 0; attempt < NameAttempts && fd == -EEXIST; ++attempt) {
+        path = NameBeside(folder, prefix, TemporarySuffix);
+        fd = system_.Open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    }
+    if (fd >= 0)
+        name = path;
+    return fd;
+}
+
+// Gives the file made by CreateIn a name in folder that no other file has;
+// name is then that name.
+int SafeReplacement::GiveName(int fd, std::string &name, const std::string &folder, const char *prefix,
+                              const std::string &suffix)
+{
+    int result = -EEXIST;
+    std::string path;
+    for (int attempt = 0; attempt < NameAttempts && result == -EEXIST; ++attempt) {
+        path = NameBeside(folder, prefix, suffix.c_str());
+        result =
+            name.empty() ? system_.LinkOpenFile(fd, path) : system_.Rename(name, path, FileSystem::Renaming::NoReplace);
+    }
+    if (result == 0)
+        name = path;
+    return result;
+}
+
+// A new name in the folder lasts only as long as the folder's own entry
+// says so; failures are no failure of the save, which is done by then.
+void SafeReplacement::SyncFolder(const std::string &folder)
+{
+    const int fd = system_.Open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    FileDescriptor opened(system_, fd);
+    system_.Sync(fd);
 }
 
 // Owner and group first, as a change of them clears the setgid bit.
@@ -253,9 +339,37 @@ long SafeReplacement::Write(const char *data, std::size_t size)
         return static_cast<long>(size);
     case Kind::Replace:
         return system_.Write(temporary_.Get(), data, size);
+    case Kind::Stream:
+    case Kind::Device:
+        return WriteStream(data, size);
     default:
         return system_.Write(target_.Get(), data, size);
     }
+}
+
+// All of it, waiting at most the wait limit each time the partner takes
+// nothing; once the partner has let that pass, the rest of the save fails at once.
+long SafeReplacement::WriteStream(const char *data, std::size_t size)
+{
+    if (partnerIdle_)
+        return -ETIMEDOUT;
+    std::size_t done = 0;
+    while (done < size) {
+        const long written = system_.Write(target_.Get(), data + done, size - done);
+        if (written < 0 && written != -EAGAIN)
+            return written;
+        if (written > 0)
+            done += static_cast<std::size_t>(written);
+        else if (streamWait_ == NoStreamWaitLimit)
+            break; // a blocking write that took nothing: the caller sees the short count
+        if (done < size) {
+            const int ready = system_.Await(target_.Get(), true, streamWait_);
+            partnerIdle_ = ready == -ETIMEDOUT;
+            if (ready < 0)
+                return ready;
+        }
+    }
+    return static_cast<long>(done);
 }
 
 int SafeReplacement::Commit()
@@ -285,17 +399,10 @@ int SafeReplacement::CommitReplacement()
     const int fd = temporary_.Get();
     if (const int code = Synced(fd); code != 0)
         return code;
+    // A name in the folder for the moment of the rename.
     if (temporaryName_.empty()) {
-        // A name in the folder for the moment of the rename.
-        int result = -EEXIST;
-        std::string name;
-        for (int attempt = 0; attempt < NameAttempts && result == -EEXIST; ++attempt) {
-            name = NameBeside(FolderOf(finalPath_), ".", ".tmp");
-            result = system_.LinkOpenFile(fd, name);
-        }
-        if (result < 0)
+        if (const int result = GiveName(fd, temporaryName_, FolderOf(finalPath_), ".", TemporarySuffix); result < 0)
             return CodeOf(result);
-        temporaryName_ = name;
     }
     // A save whose file did not close cleanly is not trusted to replace the target.
     if (const int result = temporary_.Close(); result < 0)
@@ -304,19 +411,71 @@ int SafeReplacement::CommitReplacement()
         return InOutCode::OperationAborted;
     if (target_ && !TargetStillNamed())
         return InOutCode::SharingViolation;
-    const int renamed = system_.Rename(temporaryName_, finalPath_);
-    if (renamed == -EBUSY && target_) {
+    const int code = target_ ? ExchangeWithTarget() : NameNewFile();
+    if (code == NameNotReplaceable) {
         // The name cannot be replaced (a file bind-mounted on its own): the
         // content goes into the file itself.
-        const int code = ReadBack(temporaryName_);
+        const int read = ReadBack(temporaryName_);
         system_.Remove(temporaryName_);
         temporaryName_.clear();
-        return code != 0 ? code : CommitInPlace();
+        return read != 0 ? read : CommitInPlace();
     }
-    if (renamed < 0)
+    if (code != 0)
+        return code;
+    // Saved: the new content was synced before it took the name, and the
+    // old file's descriptor has nothing more to report.
+    SyncFolder(FolderOf(finalPath_));
+    target_.Close();
+    return 0;
+}
+
+// The new file and the target swap names, so that whatever another program
+// may have put under the name meanwhile comes out instead of the target and
+// goes back. 0, a code, or NameNotReplaceable.
+int SafeReplacement::ExchangeWithTarget()
+{
+    const int exchanged = system_.Rename(temporaryName_, finalPath_, FileSystem::Renaming::Exchange);
+    if (exchanged == NameNotReplaceable)
+        return NameNotReplaceable;
+    if (NotProvided(-exchanged)) {
+        // No exchange on this file system: between the last check and the
+        // rename another program's file could still be replaced.
+        const int renamed = system_.Rename(temporaryName_, finalPath_, FileSystem::Renaming::Replace);
+        if (renamed == NameNotReplaceable)
+            return NameNotReplaceable;
+        if (renamed == 0)
+            temporaryName_.clear();
         return CodeOf(renamed);
-    temporaryName_.clear(); // saved: from here on nothing is to be undone
-    return CodeOf(target_.Close());
+    }
+    if (exchanged < 0)
+        return CodeOf(exchanged);
+    // temporaryName_ now names what stood under the target's name.
+    struct stat open = {};
+    struct stat out = {};
+    if (system_.FileStatus(target_.Get(), open) < 0 || system_.LinkStatus(temporaryName_, out) < 0 ||
+        !SameFile(open, out)) {
+        // Should the swap back fail, the other file keeps the temporary name
+        // and must not be removed with it.
+        if (system_.Rename(temporaryName_, finalPath_, FileSystem::Renaming::Exchange) < 0)
+            temporaryName_.clear();
+        return InOutCode::SharingViolation;
+    }
+    system_.Remove(temporaryName_);
+    temporaryName_.clear();
+    return 0;
+}
+
+// A file that did not exist takes the name only while nobody else has made one.
+int SafeReplacement::NameNewFile()
+{
+    int renamed = system_.Rename(temporaryName_, finalPath_, FileSystem::Renaming::NoReplace);
+    if (renamed == -EEXIST)
+        return InOutCode::SharingViolation;
+    if (NotProvided(-renamed))
+        renamed = system_.Rename(temporaryName_, finalPath_, FileSystem::Renaming::Replace);
+    if (renamed == 0)
+        temporaryName_.clear();
+    return CodeOf(renamed);
 }
 
 int SafeReplacement::ReadBack(const std::string &path)
@@ -342,6 +501,8 @@ int SafeReplacement::CommitInPlace()
     struct stat old = {};
     if (const int result = system_.FileStatus(fd, old); result < 0)
         return CodeOf(result);
+    if (!TargetStillNamed())
+        return InOutCode::SharingViolation;
     // The old content, read through a descriptor of its own on the same file.
     const int reader = system_.Open("/proc/self/fd/" + std::to_string(fd), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
     if (reader < 0)
@@ -357,18 +518,24 @@ int SafeReplacement::CommitInPlace()
     const bool touched = code == 0;
     if (touched)
         code = WriteInPlace(fd, staged_);
+    // The name may have been given to another file while this one was written.
+    if (code == 0 && !TargetStillNamed())
+        code = InOutCode::SharingViolation;
     // A backup that could not be put back stays where it is, for the user.
     if (code == 0 || !touched || Restore(fd, backup.Get(), old.st_size) == 0)
         system_.Remove(backupPath);
-    if (code == 0)
-        code = CodeOf(target_.Close());
+    // Saved once the new content is synced: the close has nothing more to report.
+    target_.Close();
     return code;
 }
 
 // A copy of the old content beside the file where its folder takes one,
-// else in the user's runtime folder or the temporary folder.
+// else in the user's runtime folder or the temporary folder. It gets its
+// name only once it is complete and synced; the name carries the checksum
+// of the new content, so that a file that has it shows a finished save.
 int SafeReplacement::MakeBackup(int oldContent, FileDescriptor &backup, std::string &path)
 {
+    const std::string suffix = "." + std::to_string(PosixChecksum(staged_)) + ".bak";
     std::vector<std::pair<std::string, const char *>> places = {{FolderOf(finalPath_), "."}};
     for (const char *variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
         const char *folder = std::getenv(variable);
@@ -379,11 +546,7 @@ int SafeReplacement::MakeBackup(int oldContent, FileDescriptor &backup, std::str
 
     int code = InOutCode::AccessDenied;
     for (const auto &[folder, prefix] : places) {
-        int fd = -EEXIST;
-        for (int attempt = 0; attempt < NameAttempts && fd == -EEXIST; ++attempt) {
-            path = NameBeside(folder, prefix, ".bak");
-            fd = system_.Open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-        }
+        const int fd = CreateIn(folder, prefix, 0600, path);
         if (fd < 0) {
             code = CodeOf(fd);
             continue;
@@ -393,10 +556,16 @@ int SafeReplacement::MakeBackup(int oldContent, FileDescriptor &backup, std::str
         if (code == 0)
             code = Synced(fd);
         if (code == 0)
+            code = CodeOf(GiveName(fd, path, folder, prefix, suffix));
+        if (code == 0) {
+            SyncFolder(folder);
             return 0;
+        }
         backup.Close();
-        system_.Remove(path);
+        if (!path.empty())
+            system_.Remove(path);
     }
+    path.clear();
     return code;
 }
 
@@ -461,5 +630,6 @@ void SafeReplacement::Abandon()
     finalPath_.clear();
     std::string().swap(staged_);
     kind_ = Kind::None;
+    partnerIdle_ = false;
     running_.reset(); // last: it may end the program
 }

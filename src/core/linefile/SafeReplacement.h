@@ -12,21 +12,26 @@
 // there: a failed or abandoned save leaves the old content.
 //
 // A regular file gets a new file in its folder, made without a name where
-// the file system allows it (a killed program then leaves nothing behind),
-// with the old file's owner, group, permission bits (setgid and sticky
-// included) and extended attributes (ACLs and security labels among them),
-// which then takes its place. The old file stays open and locked until then.
-// Where that cannot be done (other hard links, a folder that takes no new
-// file, something that cannot be carried over, a name that cannot be renamed
-// over), the new content waits in memory and is written over the old content
-// in place: space is reserved first, and a backup copy of the old content,
-// beside the file or else in the runtime or temporary folder, puts it back
-// after any failure and is removed after success.
+// the file system allows it, with the old file's owner, group, permission
+// bits (setgid and sticky included) and extended attributes (ACLs and
+// security labels among them), which then swaps names with the old file; if
+// what comes out is not the file opened, the names go back and the save
+// fails. The old file stays open and locked until then. Where that cannot be
+// done (other hard links, a folder that takes no new file, something that
+// cannot be carried over, a name that cannot be renamed over), the new
+// content waits in memory and is written over the old content in place:
+// space is reserved first, and a backup copy of the old content, beside the
+// file or else in the runtime or temporary folder, named only once complete
+// and with the checksum of the new content in its name, puts it back after
+// any failure and is removed once the new content is synced. Once the new
+// content is synced the save has succeeded. Each save removes what killed
+// saves to the same name left in its folder.
 //
 // A symbolic link is followed to the file it names, which is created at the
 // end if it is missing. A file that nobody may write (mode 0444) is never
 // saved over, not even by root. A FIFO or character device is written as the
-// bytes come; opening one never waits for a partner.
+// bytes come; opening one never waits for a partner, and with a wait limit a
+// write waits no longer than that for the partner to take the bytes.
 class SafeReplacement
 {
 public:
@@ -34,6 +39,11 @@ public:
     ~SafeReplacement() { Abandon(); }
     SafeReplacement(const SafeReplacement &) = delete;
     SafeReplacement &operator=(const SafeReplacement &) = delete;
+
+    static constexpr int NoStreamWaitLimit = -1;
+    // How long a write to a FIFO or character device waits for its partner to
+    // take bytes before it fails with -ETIMEDOUT; for the saves started after.
+    void SetStreamWaitLimit(int milliseconds) { streamWait_ = milliseconds; }
 
     // Begins the save of name: 0, or the code of the failure, with nothing changed.
     int Start(const std::string &name);
@@ -53,11 +63,18 @@ private:
     int Begin(const std::string &name);
     int BeginNewFile(const std::string &name);
     int ResolveTarget(const std::string &name);
+    void RemoveLeftovers();
     int CreateTemporary(mode_t mode);
+    int CreateIn(const std::string &folder, const char *prefix, mode_t mode, std::string &name);
+    int GiveName(int fd, std::string &name, const std::string &folder, const char *prefix, const std::string &suffix);
+    void SyncFolder(const std::string &folder);
     bool MadeLikeTarget(const struct stat &target);
     std::string NameBeside(const std::string &folder, const char *prefix, const char *suffix) const;
 
+    long WriteStream(const char *data, std::size_t size);
     int CommitReplacement();
+    int ExchangeWithTarget();
+    int NameNewFile();
     int CommitInPlace();
     int MakeBackup(int oldContent, FileDescriptor &backup, std::string &path);
     int WriteInPlace(int fd, const std::string &bytes);
@@ -74,5 +91,7 @@ private:
     std::string temporaryName_; // its name while it has one
     std::string finalPath_;     // the file that the name stands for, links resolved
     std::string staged_;        // InPlace: the new content
+    int streamWait_ = NoStreamWaitLimit;
+    bool partnerIdle_ = false;
     std::optional<SaveInProgress> running_;
 };

@@ -1,6 +1,7 @@
 #include "linefile/Termination.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace {
 volatile std::sig_atomic_t savesRunning = 0;
@@ -27,8 +28,11 @@ void HoldTerminationDuringSaves()
     action.sa_handler = OnTermination;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: a waiting call returns and the save sees the signal
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction former = {};
+        if (sigaction(signal, nullptr, &former) == 0 && former.sa_handler != SIG_IGN)
+            sigaction(signal, &action, nullptr);
+    }
 }
 
 bool TerminationPending()
