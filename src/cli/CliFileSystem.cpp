@@ -13,23 +13,18 @@ constexpr std::size_t BlockSize = 1 << 16;
 
 int CliFileSystem::Open(const std::string &path, int flags, mode_t mode)
 {
-    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     int fd;
     if (path == StandardName) {
+        const bool writing = (flags & O_ACCMODE) != O_RDONLY;
         fd = fcntl(writing ? STDOUT_FILENO : STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
         if (fd < 0)
             return -errno;
-        if (writing)
-            output_ = fd;
     } else {
         fd = PosixFileSystem::Open(path, flags, mode);
         if (fd < 0)
             return fd;
     }
-    struct stat status = {};
-    Block &block = blocks_[fd];
-    block = Block{};
-    block.writes = writing && PosixFileSystem::FileStatus(fd, status) == 0 && S_ISREG(status.st_mode);
+    blocks_[fd] = Block{};
     return fd;
 }
 
@@ -50,55 +45,8 @@ long CliFileSystem::Read(int fd, char *buffer, std::size_t size)
     return static_cast<long>(part);
 }
 
-long CliFileSystem::Write(int fd, const char *data, std::size_t size)
-{
-    Block &block = blocks_[fd];
-    if (!block.writes)
-        return PosixFileSystem::Write(fd, data, size);
-    block.bytes.append(data, size);
-    if (block.bytes.size() >= BlockSize)
-        if (const int result = WriteOut(fd); result < 0)
-            return result;
-    return static_cast<long>(size);
-}
-
-int CliFileSystem::WriteOut(int fd)
-{
-    Block &block = blocks_[fd];
-    std::string &bytes = block.bytes;
-    if (!block.writes || bytes.empty())
-        return 0;
-    const long written = PosixFileSystem::Write(fd, bytes.data(), bytes.size());
-    const bool whole = written >= 0 && static_cast<std::size_t>(written) == bytes.size();
-    bytes.clear(); // what failed is lost, as with any write-out
-    if (written < 0)
-        return static_cast<int>(written);
-    return whole ? 0 : -ENOSPC;
-}
-
-int CliFileSystem::Sync(int fd)
-{
-    if (const int result = WriteOut(fd); result < 0)
-        return result;
-    return PosixFileSystem::Sync(fd);
-}
-
 int CliFileSystem::Close(int fd)
 {
-    const int written = WriteOut(fd);
     blocks_.erase(fd);
-    if (fd == output_)
-        output_ = -1;
-    const int closed = PosixFileSystem::Close(fd);
-    return written < 0 ? written : closed;
-}
-
-int CliFileSystem::FileStatus(int fd, struct stat &status)
-{
-    const int result = PosixFileSystem::FileStatus(fd, status);
-    // Standard output redirected to a file is a stream to the program: written
-    // where it stands, never replaced.
-    if (result == 0 && fd == output_ && S_ISREG(status.st_mode))
-        status.st_mode = (status.st_mode & ~S_IFMT) | S_IFIFO;
-    return result;
+    return PosixFileSystem::Close(fd);
 }

@@ -8,13 +8,11 @@
 // The system calls beneath the command line's LineFiles.
 //
 // The name "-" is standard input when opened for reading and standard output
-// when opened for writing. Standard output is written where it stands, as
-// the shell opened it: neither replaced nor truncated, so that ">>" appends.
+// when opened for writing, the shell's open file either way.
 //
-// Whole files go through large blocks instead of a call per 128 bytes:
-// reads of every file, and writes of regular files, which are written out at
-// the latest by Sync and Close, before a save replaces its target. Writes to
-// terminals and pipes go out as the LineFile hands them over.
+// Files are read in blocks of 64 KiB, so that a LineFile's small reads do not
+// each cost a call. Writes need no such block: the command line hands over
+// large pieces, which a LineFile passes on whole.
 class CliFileSystem : public PosixFileSystem
 {
 public:
@@ -22,20 +20,14 @@ public:
 
     int Open(const std::string &path, int flags, mode_t mode) override;
     long Read(int fd, char *buffer, std::size_t size) override;
-    long Write(int fd, const char *data, std::size_t size) override;
     int Close(int fd) override;
-    int Sync(int fd) override;
-    int FileStatus(int fd, struct stat &status) override;
 
 private:
     struct Block
     {
         std::string bytes;
-        std::size_t position = 0; // next byte to hand out when reading
-        bool writes = false;      // a regular file open for writing: writes wait here
+        std::size_t position = 0; // next byte to hand out
     };
-    int WriteOut(int fd);
 
     std::map<int, Block> blocks_;
-    int output_ = -1;
 };

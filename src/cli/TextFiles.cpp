@@ -89,7 +89,9 @@ TextOutput::TextOutput(FileSystem &system, std::string name) : file_(system), na
 {
     FileStep(name_, FileAccess::Writing, [&] {
         file_.AssignName(name_);
-        file_.OpenForWriting();
+        // Standard output is the shell's open file: written where it stands,
+        // never replaced or truncated, so that ">>" appends.
+        file_.OpenForWriting(name_ == "-" ? SaveMode::Stream : SaveMode::Replace);
     });
 }
 

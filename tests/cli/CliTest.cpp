@@ -2,6 +2,7 @@
 // terminals, text conventions, failures and memory.
 
 #include "CliRunner.h"
+#include "FileTestSupport.h"
 #include "NamedRows.h"
 #include "TestFiles.h"
 
@@ -110,6 +111,27 @@ TEST(CliCipher, EncryptsAFileIntoItself)
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(ReadBytes(run.arguments.back()), kCipherFile) << run.arguments.back();
     }
+}
+
+// Standard output behind ">>" is the shell's file, written where it stands:
+// each run adds its text, and the file is neither replaced nor truncated.
+TEST(CliCipher, StandardOutputToAFileIsAppendedTo)
+{
+    const TempFolder folder;
+    const std::string out = folder / "out.txt";
+    const std::string before = "vorher\r\n";
+    WriteBytes(out, before);
+    const ino_t inode = StatusOf(out).st_ino;
+    for (const auto &arguments :
+         {std::vector<std::string>{"verschluesseln"}, std::vector<std::string>{"verschluesseln", "-", "-"}}) {
+        CliRun run{arguments, "ABC", kPlainFile};
+        run.outputFile = out;
+        const CliResult result = RunCli(run);
+        EXPECT_EQ(result.status, 0) << result.err;
+    }
+    EXPECT_EQ(ReadBytes(out), before + kCipherFile + kCipherFile);
+    EXPECT_EQ(StatusOf(out).st_ino, inode);
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.txt"});
 }
 
 // Standard output appended to the input itself would grow as it is read.

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -318,5 +319,84 @@ TEST_F(SaveTest, AnUnfinishedSaveIsDroppedWhenTheNameChanges)
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     EXPECT_EQ(ReadBytes(path), OldContent);
     EXPECT_EQ(FolderEntries(folder.Path()), Names{"target.txt"});
+}
+// The name OpenedName stands for a descriptor opened by someone else, as
+// standard output is by the shell.
+class OpenedFileSystem : public PosixFileSystem
+{
+public:
+    static constexpr const char *OpenedName = "opened";
+
+    explicit OpenedFileSystem(int fd) : fd_(fd) {}
+
+    int Open(const std::string &path, int flags, mode_t mode) override
+    {
+        if (path != OpenedName)
+            return PosixFileSystem::Open(path, flags, mode);
+        const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        return fd < 0 ? -errno : fd;
+    }
+
+private:
+    int fd_;
+};
+
+struct StreamCase
+{
+    const char *what;
+    int flags;
+    off_t start;
+    std::string expected;
+    off_t end; // where the descriptor stands after the save
+};
+
+// A stream goes where the descriptor stands: the old bytes before and after
+// what it writes stay, the file stays the same file, open to readers, and
+// nothing else appears in its folder.
+TEST_F(SaveTest, AStreamIsWrittenWhereItsDescriptorStands)
+{
+    const std::string old = std::string(200, 'o') + std::string(200, 'p');
+    const std::vector<StreamCase> cases = {
+        {"appended", O_WRONLY | O_APPEND, 0, old + ThreeLines(), 700},
+        {"from the start, over a longer old text", O_WRONLY, 0, ThreeLines() + old.substr(300), 300},
+        {"in the middle", O_WRONLY, 50, old.substr(0, 50) + ThreeLines() + old.substr(350), 350},
+    };
+    const std::string path = folder / "target.txt";
+    for (const StreamCase &row : cases) {
+        SCOPED_TRACE(row.what);
+        WriteBytes(path, old);
+        const ino_t inode = StatusOf(path).st_ino;
+        const int fd = ::open(path.c_str(), row.flags | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::lseek(fd, row.start, SEEK_SET), row.start);
+        OpenedFileSystem system(fd);
+
+        LineFile file(system);
+        file.AssignName(OpenedFileSystem::OpenedName);
+        file.OpenForWriting(SaveMode::Stream);
+        WriteThreeLines(file);
+        EXPECT_EQ(FolderEntries(folder.Path()), Names{"target.txt"});
+        LineFile reader;
+        reader.AssignName(path);
+        EXPECT_EQ(Outcome([&] { reader.OpenForReading(); }), "ok");
+        reader.CloseFile();
+        file.CloseFile();
+
+        EXPECT_EQ(ReadBytes(path), row.expected);
+        EXPECT_EQ(StatusOf(path).st_ino, inode);
+        EXPECT_EQ(FolderEntries(folder.Path()), Names{"target.txt"});
+        EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), row.end);
+        ::close(fd);
+    }
+}
+
+// A stream writes to a file that is there; it never makes one.
+TEST_F(SaveTest, AStreamToAMissingFileFailsAndMakesNothing)
+{
+    LineFile file;
+    file.AssignName(folder / "missing.txt");
+    EXPECT_EQ(Outcome([&] { file.OpenForWriting(SaveMode::Stream); }), "2 Datei nicht gefunden");
+    EXPECT_EQ(file.GetState(), LineFile::State::Closed);
+    EXPECT_EQ(FolderEntries(folder.Path()), Names{});
 }
 } // namespace

@@ -259,8 +259,9 @@ TEST_F(SafeSaveTest, EveryFailureEitherSavesOrKeepsTheOldText)
         for (const std::string &name : FolderEntries(folder.Path()))
             ASSERT_EQ(::unlink((folder / name).c_str()), 0);
         WriteBytes(path, old);
-        if (hardLinked)
+        if (hardLinked) {
             ASSERT_EQ(::link(path.c_str(), (folder / "b.txt").c_str()), 0);
+        }
     };
     const Call calls[] = {Call::Open, Call::Write,   Call::WriteAt, Call::Close,
                           Call::Sync, Call::Reserve, Call::Rename,  Call::Remove};
@@ -501,12 +502,14 @@ TEST_F(SafeSaveTest, AFileThatTookTheNameDuringTheSaveIsNeverWrittenOver)
         WriteBytes(folder / "other.txt", "other\r\n");
         FaultyFileSystem system;
         system.BeforeCall(c.when, c.nth, [&] {
-            if (c.exists)
+            if (c.exists) {
                 ASSERT_EQ(::rename(path.c_str(), (folder / "moved.txt").c_str()), 0);
-            if (c.withLink)
+            }
+            if (c.withLink) {
                 ASSERT_EQ(::symlink("other.txt", path.c_str()), 0);
-            else
+            } else {
                 WriteBytes(path, "theirs\r\n");
+            }
         });
         EXPECT_EQ(Save(path, "new", system), "32 E/A-Fehler 32");
         EXPECT_EQ(ReadBytes(path), c.withLink ? "other\r\n" : "theirs\r\n");

@@ -42,9 +42,9 @@ void LineFile::OpenForReading()
     EndStep();
 }
 
-void LineFile::OpenForWriting()
+void LineFile::OpenForWriting(SaveMode mode)
 {
-    StartWriting();
+    StartWriting(mode);
     EndStep();
 }
 
@@ -159,10 +159,10 @@ void LineFile::StartReading()
     state_ = State::Reading;
 }
 
-void LineFile::StartWriting()
+void LineFile::StartWriting(SaveMode mode)
 {
     Abandon();
-    if (const int code = output_.Start(name_); code != 0) {
+    if (const int code = output_.Start(name_, mode); code != 0) {
         Fail(code);
         return;
     }

@@ -63,8 +63,9 @@ public:
     void OpenForReading();
     // Opens the named file for writing, created if missing; state Writing.
     // Whatever the file held is replaced at CloseFile. A file still open is
-    // dropped first, as by AssignName.
-    void OpenForWriting();
+    // dropped first, as by AssignName. As a stream (see SafeReplacement), the
+    // file must exist and is written where it stands instead.
+    void OpenForWriting(SaveMode mode = SaveMode::Replace);
 
     // The next line without its line end, which is consumed; "" at the end
     // of the data.
@@ -101,7 +102,7 @@ public:
 private:
     // What the public steps do, without the examination that ends them.
     void StartReading();
-    void StartWriting();
+    void StartWriting(SaveMode mode);
     std::string NextLine();
     bool NextIsEnd();
     void AppendLine(std::string_view line);

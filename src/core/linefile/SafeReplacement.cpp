@@ -112,10 +112,10 @@ bool MadeAs(const std::string &name, const std::string &prefix, const std::strin
 }
 } // namespace
 
-int SafeReplacement::Start(const std::string &name)
+int SafeReplacement::Start(const std::string &name, SaveMode mode)
 {
     Abandon();
-    const int code = Begin(name);
+    const int code = Begin(name, mode);
     if (code != 0)
         Abandon();
     else
@@ -123,7 +123,7 @@ int SafeReplacement::Start(const std::string &name)
     return code;
 }
 
-int SafeReplacement::Begin(const std::string &name)
+int SafeReplacement::Begin(const std::string &name, SaveMode mode)
 {
     // The system would see the name only up to a NUL, which is another file;
     // a name ending in "/" names a folder, never a file.
@@ -131,7 +131,7 @@ int SafeReplacement::Begin(const std::string &name)
         return InOutCode::PathNotFound;
     // Without O_NONBLOCK the open of a FIFO would wait for a reader.
     const int fd = system_.Open(name, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-    if (fd == -ENOENT)
+    if (fd == -ENOENT && mode == SaveMode::Replace)
         return BeginNewFile(name);
     if (fd < 0)
         return CodeOf(fd);
@@ -140,7 +140,8 @@ int SafeReplacement::Begin(const std::string &name)
     if (const int result = system_.FileStatus(fd, status); result < 0)
         return CodeOf(result);
 
-    if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
+    const bool stream = S_ISFIFO(status.st_mode) || (mode == SaveMode::Stream && S_ISREG(status.st_mode));
+    if (S_ISCHR(status.st_mode) || stream) {
         kind_ = S_ISCHR(status.st_mode) ? Kind::Device : Kind::Stream;
         if (streamWait_ != NoStreamWaitLimit)
             return 0; // stays non-blocking: Write waits in Await, for a limited time

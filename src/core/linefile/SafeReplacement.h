@@ -32,6 +32,14 @@
 // saved over, not even by root. A FIFO or character device is written as the
 // bytes come; opening one never waits for a partner, and with a wait limit a
 // write waits no longer than that for the partner to take the bytes.
+//
+// A save as a stream (SaveMode::Stream) writes whatever the name opens where
+// its file position stands, as a FIFO: never replaced, truncated or locked,
+// and with no file made beside it. That is how a program writes to an output
+// that someone else opened for it, such as standard output behind ">>".
+
+enum class SaveMode { Replace, Stream };
+
 class SafeReplacement
 {
 public:
@@ -46,7 +54,7 @@ public:
     void SetStreamWaitLimit(int milliseconds) { streamWait_ = milliseconds; }
 
     // Begins the save of name: 0, or the code of the failure, with nothing changed.
-    int Start(const std::string &name);
+    int Start(const std::string &name, SaveMode mode = SaveMode::Replace);
     // A character device, which is to get every line at once.
     bool IsCharacterDevice() const { return kind_ == Kind::Device; }
     // As FileSystem::Write.
@@ -60,7 +68,7 @@ public:
 private:
     enum class Kind { None, Stream, Device, Replace, InPlace };
 
-    int Begin(const std::string &name);
+    int Begin(const std::string &name, SaveMode mode);
     int BeginNewFile(const std::string &name);
     int ResolveTarget(const std::string &name);
     void RemoveLeftovers();
