@@ -1,6 +1,8 @@
 #include "TMemo.h"
 
+#include "JoinedLine.h"
 #include "NotUndoable.h"
+#include "PaneAccessible.h"
 #include "PaneCodec.h"
 #include "PaneText.h"
 
@@ -21,6 +23,8 @@
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
+    static const bool accessible = (InstallPaneAccessibility(), true);
+    Q_UNUSED(accessible);
     // A document of our own, whose layout makes the display lines.
     auto *doc = new QTextDocument(this);
     layout_ = new PaneLayout(doc);
@@ -93,25 +97,6 @@ namespace {
 bool OpensContextMenu(const QKeyEvent &event)
 {
     return event.key() == Qt::Key_Menu || (event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier);
-}
-
-// A line of the text: a paragraph, or a part of one that line separators
-// bound. Its end is before its line break.
-struct LineSpan
-{
-    int start;
-    int end;
-};
-
-LineSpan LineAround(const QTextDocument &document, int position)
-{
-    const QTextBlock block = document.findBlock(position);
-    const QString text = block.text();
-    const int at = position - block.position();
-    const qsizetype before = at > 0 ? text.lastIndexOf(QChar::LineSeparator, at - 1) : -1;
-    const qsizetype after = text.indexOf(QChar::LineSeparator, at);
-    return {block.position() + static_cast<int>(before + 1),
-            block.position() + static_cast<int>(after < 0 ? text.size() : after)};
 }
 
 // Selects the line around position with its line break, if it has one.

@@ -214,17 +214,89 @@ TEST_F(JoinedLinesTest, AccessibleTextReadsAsParagraphs)
     QAccessibleInterface *joined = QAccessible::queryAccessibleInterface(&memo);
     QAccessibleInterface *paragraphs = QAccessible::queryAccessibleInterface(&separate);
     ASSERT_TRUE(joined && joined->textInterface() && paragraphs && paragraphs->textInterface());
-    const int count = paragraphs->textInterface()->characterCount();
-    EXPECT_EQ(joined->textInterface()->characterCount(), count);
-    EXPECT_FALSE(joined->textInterface()->text(0, count).contains(QChar::LineSeparator));
-    EXPECT_EQ(joined->textInterface()->text(0, count), paragraphs->textInterface()->text(0, count));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&memo), joined);
+    QAccessibleTextInterface &text = *joined->textInterface();
+    QAccessibleTextInterface &expected = *paragraphs->textInterface();
+    const int count = expected.characterCount();
+    EXPECT_EQ(text.characterCount(), count);
+    EXPECT_FALSE(text.text(0, count).contains(QChar::LineSeparator));
+    EXPECT_EQ(text.text(0, count), expected.text(0, count));
+    EXPECT_EQ(joined->text(QAccessible::Value), paragraphs->text(QAccessible::Value));
+    EXPECT_EQ(joined->role(), paragraphs->role());
+    EXPECT_TRUE(joined->state().editable && joined->state().multiLine);
+
+    using Reader = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int *, int *) const;
+    const struct
+    {
+        const char *name;
+        Reader read;
+    } kReaders[] = {{"at", &QAccessibleTextInterface::textAtOffset},
+                    {"before", &QAccessibleTextInterface::textBeforeOffset},
+                    {"after", &QAccessibleTextInterface::textAfterOffset}};
+    const struct
+    {
+        const char *name;
+        QAccessible::TextBoundaryType type;
+    } kBoundaries[] = {{"char", QAccessible::CharBoundary},         {"word", QAccessible::WordBoundary},
+                       {"sentence", QAccessible::SentenceBoundary}, {"paragraph", QAccessible::ParagraphBoundary},
+                       {"line", QAccessible::LineBoundary},         {"all", QAccessible::NoBoundary}};
+    for (int offset = 0; offset <= count; ++offset) {
+        const std::string at = " at " + std::to_string(offset);
+        for (const auto &reader : kReaders) {
+            for (const auto &boundary : kBoundaries) {
+                int start = -2;
+                int end = -2;
+                int expectedStart = -2;
+                int expectedEnd = -2;
+                const QString read = (text.*reader.read)(offset, boundary.type, &start, &end);
+                EXPECT_EQ(read, (expected.*reader.read)(offset, boundary.type, &expectedStart, &expectedEnd))
+                    << reader.name << " " << boundary.name << at;
+                EXPECT_EQ(start, expectedStart) << reader.name << " " << boundary.name << at;
+                EXPECT_EQ(end, expectedEnd) << reader.name << " " << boundary.name << at;
+            }
+        }
+        EXPECT_EQ(text.characterRect(offset).translated(-memo.mapToGlobal(QPoint())),
+                  expected.characterRect(offset).translated(-separate.mapToGlobal(QPoint())))
+            << "character" << at;
+        QTextCursor cursor(memo.document());
+        cursor.setPosition(std::min(offset, count));
+        for (const QPoint &point : {memo.cursorRect(cursor).center(), memo.cursorRect(cursor).center() + QPoint(3, 0)})
+            EXPECT_EQ(text.offsetAtPoint(memo.viewport()->mapToGlobal(point)),
+                      expected.offsetAtPoint(separate.viewport()->mapToGlobal(point)))
+                << "point" << at;
+        int start = -2;
+        int end = -2;
+        int expectedStart = -2;
+        int expectedEnd = -2;
+        EXPECT_EQ(text.attributes(offset, &start, &end), expected.attributes(offset, &expectedStart, &expectedEnd))
+            << "attributes" << at;
+        EXPECT_EQ(start, expectedStart) << "attributes" << at;
+        EXPECT_EQ(end, expectedEnd) << "attributes" << at;
+    }
+}
+
+TEST_F(JoinedLinesTest, AccessibleCaretAndSelectionAreThePane)
+{
+    QAccessibleTextInterface &text = *QAccessible::queryAccessibleInterface(&memo)->textInterface();
+    const int lineEnd = static_cast<int>(kLines[0].size());
+    text.setSelection(0, lineEnd - 3, lineEnd + 4);
+    EXPECT_EQ(memo.textCursor().selectedText().toStdString(), "hr.\u2028\u2028ku");
+    EXPECT_EQ(text.selectionCount(), 1);
+    EXPECT_EQ(text.text(lineEnd - 3, lineEnd + 4), QString::fromUtf8("hr.\n\nku"));
     int start = 0;
     int end = 0;
-    for (int offset = 0; offset < count; offset += 7) {
-        const QString line = joined->textInterface()->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
-        EXPECT_EQ(line, paragraphs->textInterface()->textAtOffset(offset, QAccessible::LineBoundary, &start, &end))
-            << "line at " << offset;
-    }
+    text.selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(lineEnd - 3, lineEnd + 4));
+    text.setCursorPosition(lineEnd + 1);
+    EXPECT_EQ(memo.textCursor().position(), lineEnd + 1);
+    EXPECT_EQ(text.cursorPosition(), lineEnd + 1);
+    EXPECT_EQ(text.selectionCount(), 0);
+
+    // A line break inserted by assistive technology is one as if typed.
+    QAccessible::queryAccessibleInterface(&memo)->editableTextInterface()->insertText(lineEnd + 1, "a\nb");
+    QAccessible::queryAccessibleInterface(&separate)->editableTextInterface()->insertText(lineEnd + 1, "a\nb");
+    EXPECT_EQ(PaneBytes(memo), PaneBytes(separate));
+    EXPECT_EQ(memo.Lines.GetAll(), separate.Lines.GetAll());
 }
 
 TEST_F(JoinedLinesTest, CopyAndCutGiveRealLineBreaks)
