@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -106,10 +107,24 @@ public:
     int ChangeOwner(int, uid_t, gid_t) override { return 0; }
     int CopyAttributes(int, int) override { return 0; }
     int LinkOpenFile(int, const std::string &) override { return -EIO; }
-    int Rename(const std::string &from, const std::string &to) override
+    int Await(int, bool, int) override { return 0; }
+    int Rename(const std::string &from, const std::string &to, Renaming how) override
     {
-        files[to] = files.at(from);
+        if (files.count(from) == 0 || (how == Renaming::Exchange && files.count(to) == 0))
+            return -ENOENT;
+        if (how == Renaming::NoReplace && files.count(to) == 1)
+            return -EEXIST;
+        if (how == Renaming::Exchange) {
+            std::swap(files[from], files[to]);
+            return 0;
+        }
+        files[to] = files[from];
         files.erase(from);
+        return 0;
+    }
+    int FolderNames(const std::string &, std::vector<std::string> &names) override
+    {
+        names.clear();
         return 0;
     }
     int Remove(const std::string &path) override { return files.erase(path) == 1 ? 0 : -ENOENT; }

@@ -205,6 +205,12 @@ TEST_P(KilledSaveTest, LeavesOldOrNewTextWholeAndNothingAfterTheNextSave)
     const int status = StatusOfInterruptedSave(path, line);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), c.signal);
+    // A signal that waits for the save lets it end cleanly: the old text in
+    // place and nothing beside it, with no recipe needed.
+    if (c.signal != SIGKILL) {
+        EXPECT_EQ(OtherEntries(folder.Path(), known), Names{});
+        EXPECT_EQ(ReadBytes(path), old);
+    }
 
     // Whatever is visible beside the file is either a complete backup or a
     // temporary file that the next save removes.

@@ -7,18 +7,10 @@ mkfifo "$workdir/idle.txt"
 exec 7<>"$workdir/idle.txt" # this shell holds the other end, and stays idle
 printf 'danach\r\n' > "$workdir/danach.txt"
 
-titled_windows() { xdotool search --onlyvisible --name '^Ririvavur$' 2>/dev/null | wc -l; }
-error_box_shown() { [ "$(titled_windows)" -ge 2 ]; }
-error_box_gone() { [ "$(titled_windows)" -eq 1 ]; }
-
 start_program
 click_at $((24 + 37)) $((440 + 12))           # "Laden", left
 choose_file "Eingabedatei" "$workdir/idle.txt"
-wait_until "no error box: the window froze" error_box_shown
-box=$(xdotool search --onlyvisible --name '^Ririvavur$' | grep -vx "$window" | head -n 1)
-wait_until "the error box did not get the focus" has_focus "$box"
-xdotool key Return                            # OK
-wait_until "the error box stayed open" error_box_gone
+dismiss_error_box
 
 click_at $((24 + 37)) $((440 + 12))           # "Laden", left, of a plain file
 choose_file "Eingabedatei" "$workdir/danach.txt"

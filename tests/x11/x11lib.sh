@@ -165,3 +165,19 @@ copy_focused() {
 }
 clipboard_is() { [ "$(clipboard)" = "$1" ]; }
 clipboard_is_not() { [ "$(clipboard)" != "$1" ]; }
+
+# The windows titled like the application: the main window and any error box.
+titled_windows() { xdotool search --onlyvisible --name '^Ririvavur$' 2>/dev/null | wc -l; }
+error_box_shown() { [ "$(titled_windows)" -ge 2 ]; }
+error_box_gone() { [ "$(titled_windows)" -eq 1 ]; }
+
+# Waits for the program's error box instead of a frozen window, presses its
+# OK and waits until it has gone.
+dismiss_error_box() {
+  wait_until "no error box: the window froze" error_box_shown
+  local box
+  box=$(xdotool search --onlyvisible --name '^Ririvavur$' | grep -vx "$window" | head -n 1)
+  wait_until "the error box did not get the focus" has_focus "$box"
+  xdotool key Return                          # OK
+  wait_until "the error box stayed open" error_box_gone
+}
