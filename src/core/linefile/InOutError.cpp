@@ -76,6 +76,27 @@ int InOutCodeFromErrno(int error)
     }
 }
 
+int InOutCodeOf(const FileError &error)
+{
+    switch (error.Why()) {
+    case FileError::Reason::System:
+        return InOutCodeFromErrno(error.Errno());
+    case FileError::Reason::NoSuchPath:
+        return InOutCode::PathNotFound;
+    case FileError::Reason::InUse:
+        return InOutCode::SharingViolation;
+    case FileError::Reason::NotOpen:
+        return InOutCode::FileNotOpen;
+    case FileError::Reason::NotOpenForInput:
+        return InOutCode::NotOpenForInput;
+    case FileError::Reason::NotOpenForOutput:
+        return InOutCode::NotOpenForOutput;
+    case FileError::Reason::ShortWrite:
+        return InOutCode::WriteFault;
+    }
+    return InOutCode::GeneralFailure;
+}
+
 EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), code_(code)
 {}
 

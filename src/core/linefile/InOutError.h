@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exception.h"
+#include "linefile/FileResult.h"
 
 #include <string>
 
@@ -40,6 +41,9 @@ std::string InOutErrorMessage(int code);
 // The code that a failing system call reports for its errno. ENOENT gives 2;
 // the caller tells a missing folder (3) from a missing file.
 int InOutCodeFromErrno(int error);
+
+// The code that a failed file step reports.
+int InOutCodeOf(const FileError &error);
 
 // A failed file step: the message for its code, and the code itself.
 class EInOutError : public Exception

@@ -110,8 +110,7 @@ int LineFile::OpenFailureCode(int error) const
     // A missing file in an existing folder, or a path that leads nowhere.
     const std::size_t slash = name_.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name_.substr(0, slash);
-    struct stat status = {};
-    if (system_.PathStatus(folder, status) == 0 && S_ISDIR(status.st_mode))
+    if (const FileResult<struct stat> status = system_.PathStatus(folder); status && S_ISDIR(status.Value().st_mode))
         return InOutCode::FileNotFound;
     return InOutCode::PathNotFound;
 }
@@ -126,17 +125,19 @@ void LineFile::StartReading()
         return;
     }
     // Without O_NONBLOCK the open of a FIFO would wait for a writer.
-    const int fd = system_.Open(name_, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-    if (fd < 0) {
-        Fail(OpenFailureCode(-fd));
+    const FileResult<int> opened = system_.Open(name_, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    if (!opened) {
+        Fail(OpenFailureCode(opened.Error().Errno()));
         return;
     }
+    const int fd = opened.Value();
     input_ = FileDescriptor(system_, fd);
-    struct stat status = {};
-    if (const int result = system_.FileStatus(fd, status); result < 0) {
-        Fail(InOutCodeFromErrno(-result));
+    const FileResult<struct stat> found = system_.FileStatus(fd);
+    if (!found) {
+        Fail(InOutCodeOf(found.Error()));
         return;
     }
+    const struct stat &status = found.Value();
     if (S_ISDIR(status.st_mode)) {
         Fail(InOutCode::AccessDenied);
         return;
@@ -145,13 +146,15 @@ void LineFile::StartReading()
     // limited), and one without a writer reads as empty; a device such as a
     // terminal gives what it has now.
     inputAwaited_ = S_ISFIFO(status.st_mode) && streamWait_ != NoStreamWaitLimit;
-    if (const int result = S_ISCHR(status.st_mode) || inputAwaited_ ? 0 : system_.SetBlocking(fd); result < 0) {
-        Fail(InOutCodeFromErrno(-result));
+    if (const FileResult<> result = S_ISCHR(status.st_mode) || inputAwaited_ ? FileResult<>() : system_.SetBlocking(fd);
+        !result) {
+        Fail(InOutCodeOf(result.Error()));
         return;
     }
     if (S_ISREG(status.st_mode)) {
         // Any other failure of the lock means that the file system keeps no locks.
-        if (const int result = system_.Lock(fd, false); result == -EAGAIN || result == -EACCES) {
+        if (const FileResult<> result = system_.Lock(fd, false);
+            result.FailedWith(EAGAIN) || result.FailedWith(EACCES)) {
             Fail(InOutCode::SharingViolation);
             return;
         }
@@ -162,8 +165,8 @@ void LineFile::StartReading()
 void LineFile::StartWriting(SaveMode mode)
 {
     Abandon();
-    if (const int code = output_.Start(name_, mode); code != 0) {
-        Fail(code);
+    if (const FileResult<> started = output_.Start(name_, mode); !started) {
+        Fail(InOutCodeOf(started.Error()));
         return;
     }
     writeOutPerLine_ = output_.IsCharacterDevice();
@@ -180,10 +183,10 @@ void LineFile::Finish()
         WriteOut();
         if (PendingInOutCode() != 0)
             return;
-        if (const int code = output_.Commit(); code != 0)
-            Fail(code);
-    } else if (const int result = input_.Close(); result < 0) {
-        Fail(InOutCodeFromErrno(-result));
+        if (const FileResult<> committed = output_.Commit(); !committed)
+            Fail(InOutCodeOf(committed.Error()));
+    } else if (const FileResult<> closed = input_.Close(); !closed) {
+        Fail(InOutCodeOf(closed.Error()));
     }
     Abandon();
 }
@@ -191,38 +194,34 @@ void LineFile::Finish()
 bool LineFile::Refill()
 {
     position_ = 0;
-    fill_ = 0;
-    const long count = ReadPart(buffer_.data(), buffer_.size());
-    if (count <= 0)
-        return false;
-    fill_ = static_cast<std::size_t>(count);
-    return true;
+    fill_ = ReadPart(buffer_.data(), buffer_.size());
+    return fill_ > 0;
 }
 
 // One read of the file; 0 from the end of the file on, and after a failure.
-long LineFile::ReadPart(char *buffer, std::size_t size)
+std::size_t LineFile::ReadPart(char *buffer, std::size_t size)
 {
     if (endReached_)
         return 0;
-    long count = system_.Read(input_.Get(), buffer, size);
-    while (count == -EAGAIN && inputAwaited_) {
-        const int ready = system_.Await(input_.Get(), false, streamWait_);
-        count = ready < 0 ? ready : system_.Read(input_.Get(), buffer, size);
+    FileResult<std::size_t> count = system_.Read(input_.Get(), buffer, size);
+    while (count.FailedWith(EAGAIN) && inputAwaited_) {
+        const FileResult<> ready = system_.Await(input_.Get(), false, streamWait_);
+        count = ready ? system_.Read(input_.Get(), buffer, size) : ready.Error();
     }
-    if (count == -EAGAIN)
-        count = 0; // a device with nothing more to give now
-    if (count > 0)
-        bytesRead_ += static_cast<std::uint64_t>(count);
-    if (count <= 0 || bytesRead_ > readLimit_) {
+    if (count.FailedWith(EAGAIN))
+        count = std::size_t{0}; // a device with nothing more to give now
+    if (count)
+        bytesRead_ += count.Value();
+    if (!count || count.Value() == 0 || bytesRead_ > readLimit_) {
         // A failed read ends the reading, too: the step fails and the file is dropped.
-        if (count < 0)
-            Fail(InOutCodeFromErrno(static_cast<int>(-count)));
-        else if (count > 0)
+        if (!count)
+            Fail(InOutCodeOf(count.Error()));
+        else if (count.Value() > 0)
             Fail(InOutCode::FileTooLarge);
         endReached_ = true;
         return 0;
     }
-    return count;
+    return count.Value();
 }
 
 int LineFile::PeekByte()
@@ -305,10 +304,10 @@ void LineFile::WriteOut()
 
 void LineFile::Send(const char *data, std::size_t size)
 {
-    const long written = output_.Write(data, size);
-    if (written < 0)
-        Fail(InOutCodeFromErrno(static_cast<int>(-written)));
-    else if (static_cast<std::size_t>(written) != size)
+    const FileResult<std::size_t> written = output_.Write(data, size);
+    if (!written)
+        Fail(InOutCodeOf(written.Error()));
+    else if (written.Value() != size)
         Fail(InOutCode::WriteFault);
 }
 
@@ -332,7 +331,7 @@ std::size_t LineFile::NextBytes(char *buffer, std::size_t size)
         return 0;
     }
     if (position_ == fill_)
-        return static_cast<std::size_t>(ReadPart(buffer, size));
+        return ReadPart(buffer, size);
     // What a line read left in the buffer comes first.
     const std::size_t part = std::min(size, fill_ - position_);
     std::memcpy(buffer, buffer_.data() + position_, part);

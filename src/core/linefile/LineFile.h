@@ -116,7 +116,7 @@ private:
 
     int OpenFailureCode(int error) const;
     bool Refill();
-    long ReadPart(char *buffer, std::size_t size);
+    std::size_t ReadPart(char *buffer, std::size_t size);
     int PeekByte();
     void Put(const char *data, std::size_t size);
     void WriteOut();
