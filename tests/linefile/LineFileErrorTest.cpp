@@ -40,17 +40,6 @@ TEST(InOutErrorTest, CarriesItsCodeAndGermanMessage)
     }
 }
 
-TEST(InOutErrorTest, TheLastFailureOfAStepIsReportedOnceAndThenCleared)
-{
-    EXPECT_EQ(Outcome([] { RaisePendingInOutError(); }), "ok");
-    RecordInOutFailure(5);
-    RecordInOutFailure(112);
-    EXPECT_EQ(PendingInOutCode(), 112);
-    EXPECT_EQ(Outcome([] { RaisePendingInOutError(); }), "112 E/A-Fehler 112");
-    EXPECT_EQ(PendingInOutCode(), 0);
-    EXPECT_EQ(Outcome([] { RaisePendingInOutError(); }), "ok");
-}
-
 TEST(InOutErrorTest, SystemErrorsMapToWindowsCodes)
 {
     struct Case
@@ -78,6 +67,24 @@ protected:
 
     TempFolder folder;
 };
+
+// A failure is reported by the step that met it, once: the next step of the
+// same variable starts clean, and so does another variable's.
+TEST_F(LineFileErrorTest, AFailureIsReportedByItsStepAlone)
+{
+    const std::string present = folder / "present.txt";
+    WriteBytes(present, "line\r\n");
+    LineFile file;
+    LineFile other;
+    file.AssignName(folder / "missing.txt");
+    other.AssignName(present);
+    EXPECT_EQ(Open(file, false), "2 Datei nicht gefunden");
+    EXPECT_EQ(Open(other, false), "ok");
+    file.AssignName(present);
+    EXPECT_EQ(Open(file, false), "ok");
+    EXPECT_EQ(Outcome([&] { EXPECT_EQ(file.ReadLine(), "line"); }), "ok");
+    EXPECT_EQ(Outcome([&] { file.CloseFile(); }), "ok");
+}
 
 struct OpenCase
 {

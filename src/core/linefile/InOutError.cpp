@@ -2,10 +2,6 @@
 
 #include <cerrno>
 
-namespace {
-thread_local int pendingCode = 0;
-}
-
 std::string InOutErrorMessage(int code)
 {
     switch (code) {
@@ -99,21 +95,3 @@ int InOutCodeOf(const FileError &error)
 
 EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), code_(code)
 {}
-
-void RecordInOutFailure(int code)
-{
-    pendingCode = code;
-}
-
-int PendingInOutCode()
-{
-    return pendingCode;
-}
-
-void RaisePendingInOutError()
-{
-    const int code = pendingCode;
-    pendingCode = 0;
-    if (code != 0)
-        throw EInOutError(code);
-}

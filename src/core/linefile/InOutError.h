@@ -56,12 +56,3 @@ public:
 private:
     int code_;
 };
-
-// The pending I/O code of the calling thread, 0 when nothing failed. A failing
-// call records its code; a later failure in the same step overwrites it.
-void RecordInOutFailure(int code);
-int PendingInOutCode();
-
-// The examination that ends every file step: takes the pending code, resets
-// it to 0 and, if it was not 0, throws the EInOutError for it.
-void RaisePendingInOutError();

@@ -1,5 +1,7 @@
 #include "linefile/LineFile.h"
 
+#include "linefile/TargetPath.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -78,14 +80,18 @@ void LineFile::CloseFile()
 // would keep the file from being opened again until the program ends.
 void LineFile::EndStep()
 {
-    if (PendingInOutCode() != 0)
-        Abandon();
-    RaisePendingInOutError();
+    if (!failure_)
+        return;
+    const FileError error = *failure_;
+    failure_.reset();
+    Abandon();
+    throw EInOutError(InOutCodeOf(error));
 }
 
-void LineFile::Fail(int code)
+// A later failure in the same step replaces an earlier one: the last is reported.
+void LineFile::Fail(const FileError &error)
 {
-    RecordInOutFailure(code);
+    failure_ = error;
 }
 
 // Closes whatever is open without completing it: a save that has not reached
@@ -103,43 +109,38 @@ void LineFile::Abandon()
     fill_ = 0;
 }
 
-int LineFile::OpenFailureCode(int error) const
+// A missing file in an existing folder, or a path that leads nowhere.
+FileError LineFile::OpenFailure(const FileError &error) const
 {
-    if (error != ENOENT)
-        return InOutCodeFromErrno(error);
-    // A missing file in an existing folder, or a path that leads nowhere.
-    const std::size_t slash = name_.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name_.substr(0, slash);
-    if (const FileResult<struct stat> status = system_.PathStatus(folder); status && S_ISDIR(status.Value().st_mode))
-        return InOutCode::FileNotFound;
-    return InOutCode::PathNotFound;
+    if (error.Errno() != ENOENT)
+        return error;
+    const FileResult<struct stat> folder = system_.PathStatus(FolderOf(name_));
+    return folder && S_ISDIR(folder.Value().st_mode) ? error : FileError::Reason::NoSuchPath;
 }
 
 void LineFile::StartReading()
 {
     Abandon();
-    // The system would see the name only up to a NUL, which is another file;
-    // a name ending in "/" names a folder, never a file.
-    if (name_.empty() || name_.back() == '/' || name_.find('\0') != std::string::npos) {
-        Fail(InOutCode::PathNotFound);
+    if (!NamesAFile(name_)) {
+        Fail(FileError::Reason::NoSuchPath);
         return;
     }
     // Without O_NONBLOCK the open of a FIFO would wait for a writer.
     const FileResult<int> opened = system_.Open(name_, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
     if (!opened) {
-        Fail(OpenFailureCode(opened.Error().Errno()));
+        Fail(OpenFailure(opened.Error()));
         return;
     }
     const int fd = opened.Value();
     input_ = FileDescriptor(system_, fd);
     const FileResult<struct stat> found = system_.FileStatus(fd);
     if (!found) {
-        Fail(InOutCodeOf(found.Error()));
+        Fail(found.Error());
         return;
     }
     const struct stat &status = found.Value();
     if (S_ISDIR(status.st_mode)) {
-        Fail(InOutCode::AccessDenied);
+        Fail(FileError::System(EISDIR));
         return;
     }
     // A FIFO's reads wait for its writer's data (in ReadPart when the wait is
@@ -148,14 +149,14 @@ void LineFile::StartReading()
     inputAwaited_ = S_ISFIFO(status.st_mode) && streamWait_ != NoStreamWaitLimit;
     if (const FileResult<> result = S_ISCHR(status.st_mode) || inputAwaited_ ? FileResult<>() : system_.SetBlocking(fd);
         !result) {
-        Fail(InOutCodeOf(result.Error()));
+        Fail(result.Error());
         return;
     }
     if (S_ISREG(status.st_mode)) {
         // Any other failure of the lock means that the file system keeps no locks.
         if (const FileResult<> result = system_.Lock(fd, false);
             result.FailedWith(EAGAIN) || result.FailedWith(EACCES)) {
-            Fail(InOutCode::SharingViolation);
+            Fail(FileError::Reason::InUse);
             return;
         }
     }
@@ -166,7 +167,7 @@ void LineFile::StartWriting(SaveMode mode)
 {
     Abandon();
     if (const FileResult<> started = output_.Start(name_, mode); !started) {
-        Fail(InOutCodeOf(started.Error()));
+        Fail(started.Error());
         return;
     }
     writeOutPerLine_ = output_.IsCharacterDevice();
@@ -176,17 +177,17 @@ void LineFile::StartWriting(SaveMode mode)
 void LineFile::Finish()
 {
     if (state_ == State::Closed) {
-        Fail(InOutCode::FileNotOpen);
+        Fail(FileError::Reason::NotOpen);
         return;
     }
     if (state_ == State::Writing) {
         WriteOut();
-        if (PendingInOutCode() != 0)
+        if (failure_)
             return;
         if (const FileResult<> committed = output_.Commit(); !committed)
-            Fail(InOutCodeOf(committed.Error()));
+            Fail(committed.Error());
     } else if (const FileResult<> closed = input_.Close(); !closed) {
-        Fail(InOutCodeOf(closed.Error()));
+        Fail(closed.Error());
     }
     Abandon();
 }
@@ -215,9 +216,9 @@ std::size_t LineFile::ReadPart(char *buffer, std::size_t size)
     if (!count || count.Value() == 0 || bytesRead_ > readLimit_) {
         // A failed read ends the reading, too: the step fails and the file is dropped.
         if (!count)
-            Fail(InOutCodeOf(count.Error()));
+            Fail(count.Error());
         else if (count.Value() > 0)
-            Fail(InOutCode::FileTooLarge);
+            Fail(FileError::System(EFBIG)); // over the read limit
         endReached_ = true;
         return 0;
     }
@@ -235,7 +236,7 @@ std::string LineFile::NextLine()
 {
     std::string line;
     if (state_ != State::Reading) {
-        Fail(InOutCode::NotOpenForInput);
+        Fail(FileError::Reason::NotOpenForInput);
         return line;
     }
     for (;;) {
@@ -260,7 +261,7 @@ std::string LineFile::NextLine()
 bool LineFile::NextIsEnd()
 {
     if (state_ != State::Reading) {
-        Fail(InOutCode::NotOpenForInput);
+        Fail(FileError::Reason::NotOpenForInput);
         return true;
     }
     return PeekByte() == End;
@@ -269,7 +270,7 @@ bool LineFile::NextIsEnd()
 void LineFile::AppendLine(std::string_view line)
 {
     if (state_ != State::Writing) {
-        Fail(InOutCode::NotOpenForOutput);
+        Fail(FileError::Reason::NotOpenForOutput);
         return;
     }
     Put(line.data(), line.size());
@@ -306,9 +307,9 @@ void LineFile::Send(const char *data, std::size_t size)
 {
     const FileResult<std::size_t> written = output_.Write(data, size);
     if (!written)
-        Fail(InOutCodeOf(written.Error()));
+        Fail(written.Error());
     else if (written.Value() != size)
-        Fail(InOutCode::WriteFault);
+        Fail(FileError::Reason::ShortWrite);
 }
 
 std::size_t LineFile::ReadBytes(char *buffer, std::size_t size)
@@ -327,7 +328,7 @@ void LineFile::WriteBytes(std::string_view bytes)
 std::size_t LineFile::NextBytes(char *buffer, std::size_t size)
 {
     if (state_ != State::Reading) {
-        Fail(InOutCode::NotOpenForInput);
+        Fail(FileError::Reason::NotOpenForInput);
         return 0;
     }
     if (position_ == fill_)
@@ -342,7 +343,7 @@ std::size_t LineFile::NextBytes(char *buffer, std::size_t size)
 void LineFile::AppendBytes(std::string_view bytes)
 {
     if (state_ != State::Writing) {
-        Fail(InOutCode::NotOpenForOutput);
+        Fail(FileError::Reason::NotOpenForOutput);
         return;
     }
     if (bytes.size() < buffer_.size()) {
