@@ -57,6 +57,46 @@ TEST(InOutErrorTest, SystemErrorsMapToWindowsCodes)
     }
 }
 
+// A failure matches an errno only where a system call failed with it; the
+// file layer's own reasons match none, not even 0, and each has its code.
+TEST(InOutErrorTest, OnlyASystemFailureMatchesItsErrno)
+{
+    struct Case
+    {
+        const char *what;
+        FileResult<> result;
+        bool missing; // FailedWith(ENOENT)
+        int code;     // 0 for success
+    };
+    const Case cases[] = {
+        {"success", FileResult<>(), false, 0},
+        {"ENOENT", FileError::System(ENOENT), true, 2},
+        {"EIO", FileError::System(EIO), false, 1117},
+        {"no such path", FileError::Reason::NoSuchPath, false, 3},
+        {"in use", FileError::Reason::InUse, false, 32},
+        {"not open", FileError::Reason::NotOpen, false, 103},
+        {"not open for input", FileError::Reason::NotOpenForInput, false, 104},
+        {"not open for output", FileError::Reason::NotOpenForOutput, false, 105},
+        {"short write", FileError::Reason::ShortWrite, false, 29},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.result.Ok(), c.code == 0);
+        EXPECT_EQ(c.result.FailedWith(ENOENT), c.missing);
+        EXPECT_FALSE(c.result.FailedWith(0));
+        if (!c.result) {
+            EXPECT_EQ(InOutCodeOf(c.result.Error()), c.code);
+        }
+    }
+    // A value travels with success only.
+    const FileResult<std::string> text = std::string("x");
+    const FileResult<std::string> failed = FileError::System(EIO);
+    ASSERT_TRUE(text.Ok());
+    EXPECT_EQ(text.Value(), "x");
+    EXPECT_FALSE(failed.Ok());
+    EXPECT_TRUE(failed.FailedWith(EIO));
+}
+
 class LineFileErrorTest : public ::testing::Test
 {
 protected:

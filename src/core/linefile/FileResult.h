@@ -32,6 +32,8 @@ public:
     Reason Why() const { return reason_; }
     // The errno of a failed system call; 0 for the layer's own reasons.
     int Errno() const { return errno_; }
+    // A failed system call's, with that errno; never one of the own reasons.
+    bool IsErrno(int error) const { return reason_ == Reason::System && errno_ == error; }
 
     bool operator==(const FileError &other) const { return reason_ == other.reason_ && errno_ == other.errno_; }
     bool operator!=(const FileError &other) const { return !(*this == other); }
@@ -60,7 +62,7 @@ public:
     // Only of a result that is not Ok.
     const FileError &Error() const { return std::get<1>(state_); }
     // A failure of a system call with that errno.
-    bool FailedWith(int error) const { return !Ok() && Error().Errno() == error; }
+    bool FailedWith(int error) const { return !Ok() && Error().IsErrno(error); }
 
 private:
     std::variant<T, FileError> state_;
@@ -78,7 +80,7 @@ public:
     bool Ok() const { return !error_; }
     explicit operator bool() const { return Ok(); }
     const FileError &Error() const { return *error_; }
-    bool FailedWith(int error) const { return !Ok() && Error().Errno() == error; }
+    bool FailedWith(int error) const { return !Ok() && Error().IsErrno(error); }
 
 private:
     std::optional<FileError> error_;
