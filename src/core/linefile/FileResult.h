@@ -35,9 +35,6 @@ public:
     // A failed system call's, with that errno; never one of the own reasons.
     bool IsErrno(int error) const { return reason_ == Reason::System && errno_ == error; }
 
-    bool operator==(const FileError &other) const { return reason_ == other.reason_ && errno_ == other.errno_; }
-    bool operator!=(const FileError &other) const { return !(*this == other); }
-
 private:
     FileError(Reason reason, int error) : reason_(reason), errno_(error) {}
 

@@ -112,7 +112,7 @@ void LineFile::Abandon()
 // A missing file in an existing folder, or a path that leads nowhere.
 FileError LineFile::OpenFailure(const FileError &error) const
 {
-    if (error.Errno() != ENOENT)
+    if (!error.IsErrno(ENOENT))
         return error;
     const FileResult<struct stat> folder = system_.PathStatus(FolderOf(name_));
     return folder && S_ISDIR(folder.Value().st_mode) ? error : FileError::Reason::NoSuchPath;
