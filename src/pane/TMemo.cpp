@@ -1,22 +1,30 @@
 #include "TMemo.h"
 
+#include "JoinedLine.h"
 #include "NotUndoable.h"
+#include "PaneAccessible.h"
 #include "PaneCodec.h"
 #include "PaneText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <utility>
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
+    static const bool accessible = (InstallPaneAccessibility(), true);
+    Q_UNUSED(accessible);
     // A document of our own, whose layout makes the display lines.
     auto *doc = new QTextDocument(this);
     layout_ = new PaneLayout(doc);
@@ -91,7 +99,122 @@ bool OpensContextMenu(const QKeyEvent &event)
     return event.key() == Qt::Key_Menu || (event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier);
 }
 
+// Selects the line around position with its line break, if it has one.
+void SelectLine(QTextCursor &cursor, int position)
+{
+    const LineSpan line = LineAround(*cursor.document(), position);
+    cursor.setPosition(line.start);
+    cursor.setPosition(std::min(line.end + 1, cursor.document()->characterCount() - 1), QTextCursor::KeepAnchor);
+}
+
 } // namespace
+
+bool TMemo::WordKey(QKeyEvent *event)
+{
+    enum class Does { Move, Select, Delete };
+    static const struct
+    {
+        QKeySequence::StandardKey key;
+        bool forward;
+        Does does;
+    } kKeys[] = {
+        {QKeySequence::MoveToNextWord, true, Does::Move},    {QKeySequence::MoveToPreviousWord, false, Does::Move},
+        {QKeySequence::SelectNextWord, true, Does::Select},  {QKeySequence::SelectPreviousWord, false, Does::Select},
+        {QKeySequence::DeleteEndOfWord, true, Does::Delete}, {QKeySequence::DeleteStartOfWord, false, Does::Delete},
+    };
+    const auto *found =
+        std::find_if(std::begin(kKeys), std::end(kKeys), [event](const auto &key) { return event->matches(key.key); });
+    if (found == std::end(kKeys))
+        return false;
+    QTextCursor cursor = textCursor();
+    // Qt's own deletes a selection and leaves a read-only pane alone.
+    if (found->does == Does::Delete && (cursor.hasSelection() || isReadOnly()))
+        return false;
+    // Qt's word skip runs on over a line separator; the line ends there.
+    const int from = cursor.position();
+    const LineSpan line = LineAround(*document(), from);
+    QTextCursor qts = cursor;
+    qts.movePosition(found->forward ? QTextCursor::NextWord : QTextCursor::PreviousWord);
+    int to = 0;
+    if (found->forward)
+        to = from == line.end ? std::min(from + 1, document()->characterCount() - 1)
+                              : std::min(qts.position(), line.end);
+    else
+        to = from == line.start ? std::max(from - 1, 0) : std::max(qts.position(), line.start);
+    cursor.setPosition(to, found->does == Does::Move ? QTextCursor::MoveAnchor : QTextCursor::KeepAnchor);
+    if (found->does == Does::Delete)
+        cursor.removeSelectedText();
+    else
+        setTextCursor(cursor);
+    ensureCursorVisible();
+    event->accept();
+    return true;
+}
+
+int TMemo::DisplayLineAt(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    const QTextLayout *lines = block.isValid() ? block.layout() : nullptr;
+    if (lines == nullptr || lines->lineCount() == 0)
+        return -1;
+    const QTextLine line = lines->lineForTextPosition(position - block.position());
+    return line.isValid() ? block.firstLineNumber() + line.lineNumber() : -1;
+}
+
+void TMemo::LineKey(QKeyEvent *event)
+{
+    const bool down = event->matches(QKeySequence::MoveToNextLine) || event->matches(QKeySequence::SelectNextLine);
+    const bool up =
+        event->matches(QKeySequence::MoveToPreviousLine) || event->matches(QKeySequence::SelectPreviousLine);
+    const int wanted = down || up ? DisplayLineAt(textCursor().position()) + (down ? 1 : -1) : -1;
+    QPlainTextEdit::keyPressEvent(event);
+    if (wanted < 0)
+        return;
+    QTextCursor cursor = textCursor();
+    const int x = cursor.verticalMovementX();
+    if (x < 0 || DisplayLineAt(cursor.position()) != wanted)
+        return;
+    const int at = AsInParagraph(cursor.position(), x);
+    if (at == cursor.position())
+        return;
+    cursor.setPosition(at, cursor.hasSelection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    cursor.setVerticalMovementX(x);
+    setTextCursor(cursor);
+}
+
+int TMemo::AsInParagraph(int position, qreal x) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    const QTextLayout *lines = block.isValid() ? block.layout() : nullptr;
+    if (lines == nullptr || lines->lineCount() == 0)
+        return position;
+    const QTextLine line = lines->lineForTextPosition(position - block.position());
+    const int end = block.position() + line.textStart() + line.textLength();
+    if (!line.isValid() || line.textLength() < 2 || document()->characterAt(end - 1) != QChar::LineSeparator ||
+        !document()->characterAt(end - 2).isSpace())
+        return position;
+    // Qt takes white space before a line separator for the space a line
+    // wrapped at and gives it no width; a paragraph's end gives it its width.
+    QTextLayout paragraph(block.text().mid(line.textStart(), line.textLength() - 1), document()->defaultFont(),
+                          viewport());
+    paragraph.setTextOption(document()->defaultTextOption());
+    paragraph.beginLayout();
+    QTextLine alone = paragraph.createLine();
+    alone.setLineWidth(line.width());
+    alone.setPosition(line.position());
+    paragraph.endLayout();
+    return block.position() + line.textStart() + alone.xToCursor(x);
+}
+
+void TMemo::PlaceAsInParagraph(const QMouseEvent &event, QTextCursor::MoveMode mode)
+{
+    QTextCursor cursor = textCursor();
+    const int at = AsInParagraph(cursor.position(), event.position().x() - contentOffset().x());
+    if (at == cursor.position())
+        return;
+    cursor.setPosition(at, mode);
+    setTextCursor(cursor);
+}
 
 void TMemo::keyPressEvent(QKeyEvent *event)
 {
@@ -116,7 +239,89 @@ void TMemo::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    QPlainTextEdit::keyPressEvent(event);
+    if (!WordKey(event))
+        LineKey(event);
+}
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    doubleClickAt_ = event->globalPosition().toPoint();
+    tripleClickUntil_.setRemainingTime(QApplication::doubleClickInterval());
+    // Qt's word under the caret reaches over a line separator; the word the
+    // same line has as a paragraph of its own is selected.
+    const int at = AsInParagraph(cursorForPosition(event->position().toPoint()).position(),
+                                 event->position().x() - contentOffset().x());
+    const LineSpan line = LineAround(*document(), at);
+    const QTextBlock block = document()->findBlock(at);
+    if (line.start == block.position() && line.end == block.position() + block.length() - 1)
+        return;
+    QTextDocument alone(block.text().mid(line.start - block.position(), line.end - line.start));
+    QTextCursor word(&alone);
+    word.setPosition(at - line.start);
+    word.select(QTextCursor::WordUnderCursor);
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(line.start + word.anchor());
+    cursor.setPosition(line.start + word.position(), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void TMemo::mousePressEvent(QMouseEvent *event)
+{
+    // As Qt tells a triple click, which selects the whole paragraph.
+    const bool triple =
+        event->button() == Qt::LeftButton && !tripleClickUntil_.hasExpired() &&
+        (event->globalPosition().toPoint() - doubleClickAt_).manhattanLength() < QApplication::startDragDistance();
+    const int at = textCursor().position();
+    QPlainTextEdit::mousePressEvent(event);
+    // A press in a selection may start dragging it and leaves it as it is.
+    if (event->button() == Qt::LeftButton && !triple && !textCursor().hasSelection())
+        PlaceAsInParagraph(*event, QTextCursor::MoveAnchor);
+    else if (event->button() == Qt::LeftButton && !triple && (event->modifiers() & Qt::ShiftModifier))
+        PlaceAsInParagraph(*event, QTextCursor::KeepAnchor);
+    if (!triple)
+        return;
+    tripleClickUntil_ = QDeadlineTimer();
+    QTextCursor cursor = textCursor();
+    if (cursor.selectionStart() != document()->findBlock(at).position())
+        return;
+    SelectLine(cursor, at);
+    setTextCursor(cursor);
+    tripleClickLine_ = cursor;
+}
+
+void TMemo::mouseMoveEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseMoveEvent(event);
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    if (tripleClickLine_.isNull()) {
+        PlaceAsInParagraph(*event, QTextCursor::KeepAnchor);
+        return;
+    }
+    // Qt extends by whole paragraphs; as it, by whole lines.
+    const int at = AsInParagraph(cursorForPosition(event->position().toPoint()).position(),
+                                 event->position().x() - contentOffset().x());
+    QTextCursor cursor(document());
+    if (at >= tripleClickLine_.selectionStart() && at <= tripleClickLine_.selectionEnd()) {
+        cursor = tripleClickLine_;
+    } else {
+        QTextCursor line(document());
+        SelectLine(line, at);
+        const bool before = at < tripleClickLine_.selectionStart();
+        cursor.setPosition(before ? tripleClickLine_.selectionEnd() : tripleClickLine_.selectionStart());
+        cursor.setPosition(before ? line.selectionStart() : line.selectionEnd(), QTextCursor::KeepAnchor);
+    }
+    setTextCursor(cursor);
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        tripleClickLine_ = QTextCursor();
+    QPlainTextEdit::mouseReleaseEvent(event);
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent *event)

@@ -3,6 +3,7 @@
 #include "PaneLayout.h"
 #include "TMemoLines.h"
 
+#include <QDeadlineTimer>
 #include <QPlainTextEdit>
 
 // A multi-line pane of 8-bit text that wraps at its width, with no scroll
@@ -24,6 +25,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // A triple click, and a drag after it, select whole lines: a paragraph,
+    // or a line that a line separator ends, with its line break.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     // Text leaves a pane as its real characters and comes in as what a
     // pane can hold.
@@ -45,6 +52,20 @@ private:
     // Inserts text at the end, not undoably, and leaves the caret after it.
     void Append(const QString &text);
     void ShowSelection(bool show);
+    // Word moves and deletions that stop at a line separator as at the end of
+    // a paragraph; false for any other key.
+    bool WordKey(QKeyEvent *event);
+    // Up and Down as Qt's own, except that a line ending in a line separator
+    // keeps the caret before the separator, as a paragraph's end does.
+    void LineKey(QKeyEvent *event);
+    // Where a paragraph of its own would put the caret at x (in the line's
+    // layout) on the display line that holds position, where Qt put it.
+    int AsInParagraph(int position, qreal x) const;
+    // Moves the caret where a click or drag at the event's point would put it
+    // in a paragraph of its own.
+    void PlaceAsInParagraph(const QMouseEvent &event, QTextCursor::MoveMode mode);
+    // The display line that holds position, or -1 while it is not laid out.
+    int DisplayLineAt(int position) const;
     // Puts the caret where the last Put of a pass over every line leaves it.
     void PlaceCaretAfterLastLine();
 
@@ -53,4 +74,10 @@ private:
     // The map that PutAllMapped last applied while the text has not changed
     // since, so that mapping it again would change nothing; null otherwise.
     char (*mappedBy_)(char) = nullptr;
+    // Where the last double click was and until when a click there makes it
+    // a triple click.
+    QPoint doubleClickAt_;
+    QDeadlineTimer tripleClickUntil_;
+    // The line a triple click selected while its button is held; null otherwise.
+    QTextCursor tripleClickLine_;
 };

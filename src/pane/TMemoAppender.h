@@ -13,6 +13,10 @@ class TMemo;
 // display lines anew once, when the appender goes. A command can so stream a
 // book into a pane without first holding it whole. Nothing else may change
 // the pane while an appender lives.
+//
+// The lines are joined by line separators into paragraphs of a bounded size,
+// which a pane shows and reads as the lines they are, at a small part of the
+// memory and time a paragraph for each line costs.
 class TMemoAppender
 {
 public:
@@ -26,8 +30,13 @@ public:
 private:
     // Inserts what has been collected.
     void Flush();
+    // Turns the line breaks collected from `from` on into line separators
+    // while the paragraph they are in stays short enough.
+    void JoinLines(qsizetype from);
 
     TMemo &memo_;
     PaneAdder adder_;
     QString pending_;
+    // The characters of the paragraph that pending_ ends in.
+    qsizetype paragraphLength_;
 };

@@ -1,14 +1,17 @@
-// A pane whose lines are joined into paragraphs, against the same text with a
-// paragraph for each line, as typing leaves it: the pane's lines and what
-// leaves it are the same in both.
+// A pane whose lines a command or a load joined into paragraphs, against the
+// same text with a paragraph for each line, as typing leaves it: what a user
+// sees and does is the same in both.
 
 #include "GuiTestSupport.h"
+#include "NamedRows.h"
 
 #include "PaneCodec.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -50,14 +53,29 @@ protected:
     // The lines joined in memo, one paragraph each in separate.
     void Fill()
     {
+        memo.Clear();
+        memo.Lines.AddAll(kLines);
         std::string bytes;
         for (const std::string &line : kLines)
             bytes += line + "\r\n";
-        SetPaneBytes(memo, bytes);
-        JoinLines(memo, static_cast<int>(kLines.size()) + 1);
         SetPaneBytes(separate, bytes);
         ASSERT_EQ(memo.document()->blockCount(), 1) << "the lines are joined";
         ASSERT_EQ(PaneBytes(memo), bytes);
+    }
+
+    void PlaceCaret(TMemo &pane, int position)
+    {
+        QTextCursor cursor(pane.document());
+        cursor.setPosition(position);
+        pane.setTextCursor(cursor);
+    }
+
+    // Both panes' text and selection agree.
+    void ExpectSame(const std::string &what)
+    {
+        ASSERT_EQ(PaneBytes(memo), PaneBytes(separate)) << what;
+        EXPECT_EQ(memo.textCursor().position(), separate.textCursor().position()) << what;
+        EXPECT_EQ(memo.textCursor().anchor(), separate.textCursor().anchor()) << what;
     }
 
     TMemo separate;
@@ -70,6 +88,215 @@ TEST_F(JoinedLinesTest, LinesCountAndReadAsParagraphs)
     EXPECT_GT(memo.Lines.Count(), static_cast<int>(kLines.size()));
     for (int i = 0; i < memo.Lines.Count(); ++i)
         EXPECT_EQ(memo.Lines.Get(i).find('\r'), std::string::npos) << "line " << i;
+}
+
+struct KeyCase
+{
+    const char *Name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class JoinedLinesKeyTest : public JoinedLinesTest, public testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(JoinedLinesKeyTest, KeyMovesAndEditsAsInParagraphs)
+{
+    memo.setFocus();
+    const int end = memo.document()->characterCount() - 1;
+    for (int position = 0; position <= end; ++position) {
+        PlaceCaret(memo, position);
+        PlaceCaret(separate, position);
+        QTest::keyClick(&memo, GetParam().key, GetParam().modifiers);
+        QTest::keyClick(&separate, GetParam().key, GetParam().modifiers);
+        ExpectSame("from " + std::to_string(position));
+        if (HasFailure())
+            return;
+        if (PaneBytes(memo) != PaneBytes(separate) || memo.document()->characterCount() - 1 != end) {
+            memo.undo();
+            separate.undo();
+            ExpectSame("undone, from " + std::to_string(position));
+            if (PaneBytes(memo).size() != PaneBytes(separate).size())
+                return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, JoinedLinesKeyTest,
+    testing::Values(
+        KeyCase{"Right", Qt::Key_Right, Qt::NoModifier}, KeyCase{"Left", Qt::Key_Left, Qt::NoModifier},
+        KeyCase{"Up", Qt::Key_Up, Qt::NoModifier}, KeyCase{"Down", Qt::Key_Down, Qt::NoModifier},
+        KeyCase{"Home", Qt::Key_Home, Qt::NoModifier}, KeyCase{"End", Qt::Key_End, Qt::NoModifier},
+        KeyCase{"ShiftEnd", Qt::Key_End, Qt::ShiftModifier}, KeyCase{"CtrlRight", Qt::Key_Right, Qt::ControlModifier},
+        KeyCase{"CtrlLeft", Qt::Key_Left, Qt::ControlModifier},
+        KeyCase{"CtrlShiftRight", Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier},
+        KeyCase{"CtrlShiftLeft", Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier},
+        KeyCase{"Backspace", Qt::Key_Backspace, Qt::NoModifier}, KeyCase{"Delete", Qt::Key_Delete, Qt::NoModifier},
+        KeyCase{"CtrlBackspace", Qt::Key_Backspace, Qt::ControlModifier},
+        KeyCase{"CtrlDelete", Qt::Key_Delete, Qt::ControlModifier}, KeyCase{"Enter", Qt::Key_Return, Qt::NoModifier},
+        KeyCase{"ShiftUp", Qt::Key_Up, Qt::ShiftModifier}, KeyCase{"ShiftDown", Qt::Key_Down, Qt::ShiftModifier},
+        KeyCase{"PageUp", Qt::Key_PageUp, Qt::NoModifier}, KeyCase{"PageDown", Qt::Key_PageDown, Qt::NoModifier},
+        KeyCase{"CtrlShiftHome", Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier},
+        KeyCase{"CtrlShiftEnd", Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier},
+        KeyCase{"Typed", Qt::Key_A, Qt::NoModifier}),
+    NameOfRow());
+
+TEST_F(JoinedLinesTest, CaretIsDrawnAsInParagraphs)
+{
+    const int end = memo.document()->characterCount() - 1;
+    for (int position = 0; position <= end; ++position) {
+        QTextCursor joined(memo.document());
+        joined.setPosition(position);
+        QTextCursor paragraphs(separate.document());
+        paragraphs.setPosition(position);
+        EXPECT_EQ(memo.cursorRect(joined), separate.cursorRect(paragraphs)) << "at " << position;
+    }
+}
+
+TEST_F(JoinedLinesTest, ClicksSelectAsInParagraphs)
+{
+    const auto pointOf = [](TMemo &pane, int position) {
+        QTextCursor cursor(pane.document());
+        cursor.setPosition(position);
+        return pane.cursorRect(cursor).center();
+    };
+    const int end = memo.document()->characterCount() - 1;
+    for (int position = 0; position <= end; position += 3) {
+        for (TMemo *pane : {&memo, &separate}) {
+            const QPoint at = pointOf(*pane, position);
+            QTest::mouseDClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        ExpectSame("double click at " + std::to_string(position));
+        for (TMemo *pane : {&memo, &separate})
+            QTest::mouseClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, pointOf(*pane, position));
+        ExpectSame("triple click at " + std::to_string(position));
+        if (HasFailure())
+            return;
+        QTest::qWait(QApplication::doubleClickInterval() + 10); // the next click starts afresh
+    }
+}
+
+TEST_F(JoinedLinesTest, ClickAndDragSelectAsInParagraphs)
+{
+    const auto pointOf = [](TMemo &pane, int position) {
+        QTextCursor cursor(pane.document());
+        cursor.setPosition(position);
+        return pane.cursorRect(cursor).center();
+    };
+    const int end = memo.document()->characterCount() - 1;
+    for (int from = 0; from <= end; from += 5) {
+        // Forward and back over several lines, ends on every kind of line.
+        for (const int to : {(from + 41) % (end + 1), (from + end - 23) % (end + 1)}) {
+            for (TMemo *pane : {&memo, &separate}) {
+                PlaceCaret(*pane, 0); // a press in a selection would drag it
+                QTest::mousePress(pane->viewport(), Qt::LeftButton, Qt::NoModifier, pointOf(*pane, from));
+            }
+            ExpectSame("click at " + std::to_string(from));
+            for (TMemo *pane : {&memo, &separate}) {
+                const QPoint at = pointOf(*pane, to);
+                QMouseEvent move(QEvent::MouseMove, at, pane->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(pane->viewport(), &move);
+                QTest::mouseRelease(pane->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            }
+            ExpectSame("drag from " + std::to_string(from) + " to " + std::to_string(to));
+            if (HasFailure())
+                return;
+            QTest::qWait(QApplication::doubleClickInterval() + 10); // the next press is no double click
+        }
+    }
+}
+
+TEST_F(JoinedLinesTest, AccessibleTextReadsAsParagraphs)
+{
+    QAccessibleInterface *joined = QAccessible::queryAccessibleInterface(&memo);
+    QAccessibleInterface *paragraphs = QAccessible::queryAccessibleInterface(&separate);
+    ASSERT_TRUE(joined && joined->textInterface() && paragraphs && paragraphs->textInterface());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&memo), joined);
+    QAccessibleTextInterface &text = *joined->textInterface();
+    QAccessibleTextInterface &expected = *paragraphs->textInterface();
+    const int count = expected.characterCount();
+    EXPECT_EQ(text.characterCount(), count);
+    EXPECT_FALSE(text.text(0, count).contains(QChar::LineSeparator));
+    EXPECT_EQ(text.text(0, count), expected.text(0, count));
+    EXPECT_EQ(joined->text(QAccessible::Value), paragraphs->text(QAccessible::Value));
+    EXPECT_EQ(joined->role(), paragraphs->role());
+    EXPECT_TRUE(joined->state().editable && joined->state().multiLine);
+
+    using Reader = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int *, int *) const;
+    const struct
+    {
+        const char *name;
+        Reader read;
+    } kReaders[] = {{"at", &QAccessibleTextInterface::textAtOffset},
+                    {"before", &QAccessibleTextInterface::textBeforeOffset},
+                    {"after", &QAccessibleTextInterface::textAfterOffset}};
+    const struct
+    {
+        const char *name;
+        QAccessible::TextBoundaryType type;
+    } kBoundaries[] = {{"char", QAccessible::CharBoundary},         {"word", QAccessible::WordBoundary},
+                       {"sentence", QAccessible::SentenceBoundary}, {"paragraph", QAccessible::ParagraphBoundary},
+                       {"line", QAccessible::LineBoundary},         {"all", QAccessible::NoBoundary}};
+    for (int offset = 0; offset <= count; ++offset) {
+        const std::string at = " at " + std::to_string(offset);
+        for (const auto &reader : kReaders) {
+            for (const auto &boundary : kBoundaries) {
+                int start = -2;
+                int end = -2;
+                int expectedStart = -2;
+                int expectedEnd = -2;
+                const QString read = (text.*reader.read)(offset, boundary.type, &start, &end);
+                EXPECT_EQ(read, (expected.*reader.read)(offset, boundary.type, &expectedStart, &expectedEnd))
+                    << reader.name << " " << boundary.name << at;
+                EXPECT_EQ(start, expectedStart) << reader.name << " " << boundary.name << at;
+                EXPECT_EQ(end, expectedEnd) << reader.name << " " << boundary.name << at;
+            }
+        }
+        EXPECT_EQ(text.characterRect(offset).translated(-memo.mapToGlobal(QPoint())),
+                  expected.characterRect(offset).translated(-separate.mapToGlobal(QPoint())))
+            << "character" << at;
+        QTextCursor cursor(memo.document());
+        cursor.setPosition(std::min(offset, count));
+        for (const QPoint &point : {memo.cursorRect(cursor).center(), memo.cursorRect(cursor).center() + QPoint(3, 0)})
+            EXPECT_EQ(text.offsetAtPoint(memo.viewport()->mapToGlobal(point)),
+                      expected.offsetAtPoint(separate.viewport()->mapToGlobal(point)))
+                << "point" << at;
+        int start = -2;
+        int end = -2;
+        int expectedStart = -2;
+        int expectedEnd = -2;
+        EXPECT_EQ(text.attributes(offset, &start, &end), expected.attributes(offset, &expectedStart, &expectedEnd))
+            << "attributes" << at;
+        EXPECT_EQ(start, expectedStart) << "attributes" << at;
+        EXPECT_EQ(end, expectedEnd) << "attributes" << at;
+    }
+}
+
+TEST_F(JoinedLinesTest, AccessibleCaretAndSelectionAreThePane)
+{
+    QAccessibleTextInterface &text = *QAccessible::queryAccessibleInterface(&memo)->textInterface();
+    const int lineEnd = static_cast<int>(kLines[0].size());
+    text.setSelection(0, lineEnd - 3, lineEnd + 4);
+    EXPECT_EQ(memo.textCursor().selectedText().toStdString(), "hr.\u2028\u2028ku");
+    EXPECT_EQ(text.selectionCount(), 1);
+    EXPECT_EQ(text.text(lineEnd - 3, lineEnd + 4), QString::fromUtf8("hr.\n\nku"));
+    int start = 0;
+    int end = 0;
+    text.selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(lineEnd - 3, lineEnd + 4));
+    text.setCursorPosition(lineEnd + 1);
+    EXPECT_EQ(memo.textCursor().position(), lineEnd + 1);
+    EXPECT_EQ(text.cursorPosition(), lineEnd + 1);
+    EXPECT_EQ(text.selectionCount(), 0);
+
+    // A line break inserted by assistive technology is one as if typed.
+    QAccessible::queryAccessibleInterface(&memo)->editableTextInterface()->insertText(lineEnd + 1, "a\nb");
+    QAccessible::queryAccessibleInterface(&separate)->editableTextInterface()->insertText(lineEnd + 1, "a\nb");
+    EXPECT_EQ(PaneBytes(memo), PaneBytes(separate));
+    EXPECT_EQ(memo.Lines.GetAll(), separate.Lines.GetAll());
 }
 
 TEST_F(JoinedLinesTest, CopyAndCutGiveRealLineBreaks)
