@@ -3,6 +3,8 @@
 #include "Cipher.h"
 #include "TForm1.h"
 
+#include <malloc.h>
+
 #include <utility>
 
 // The pane takes every line of the chosen file, folded. A failure at the open
@@ -36,6 +38,9 @@ void TForm1::LoadFileInto(TMemo *Pane)
     for (std::string &line : lines)
         FoldToUpper(line);
     fillPane();
+    // The freed lines, many small blocks, go back to the system before the
+    // next command needs memory.
+    malloc_trim(0);
     UpperCaseMemo(Pane);
 }
 
