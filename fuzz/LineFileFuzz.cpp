@@ -35,22 +35,22 @@ public:
     std::vector<std::size_t> writeSizes;
     bool shortReads = false;
 
-    int Open(const std::string &path, int flags, mode_t) override
+    FileResult<int> Open(const std::string &path, int flags, mode_t) override
     {
         if ((flags & O_TMPFILE) == O_TMPFILE)
-            return -EOPNOTSUPP; // so that saves go through a named temporary file
+            return FileError::System(EOPNOTSUPP); // so that saves go through a named temporary file
         const bool exists = files.count(path) != 0;
         if (exists && (flags & O_CREAT) && (flags & O_EXCL))
-            return -EEXIST;
+            return FileError::System(EEXIST);
         if (!exists && !(flags & O_CREAT))
-            return -ENOENT;
+            return FileError::System(ENOENT);
         files[path];
         const int fd = nextFd_++;
         open_[fd] = Handle{path, 0};
         return fd;
     }
 
-    long Read(int fd, char *buffer, std::size_t size) override
+    FileResult<std::size_t> Read(int fd, char *buffer, std::size_t size) override
     {
         Handle &handle = open_.at(fd);
         const std::string &content = files.at(handle.path);
@@ -61,80 +61,87 @@ public:
         const std::size_t count = std::min(size, content.size() - handle.offset);
         content.copy(buffer, count, handle.offset);
         handle.offset += count;
-        return static_cast<long>(count);
+        return count;
     }
 
-    long ReadAt(int, char *, std::size_t, off_t) override { return -EIO; }
+    FileResult<std::size_t> ReadAt(int, char *, std::size_t, off_t) override { return FileError::System(EIO); }
 
-    long Write(int fd, const char *data, std::size_t size) override
+    FileResult<std::size_t> Write(int fd, const char *data, std::size_t size) override
     {
         Handle &handle = open_.at(fd);
         files.at(handle.path).append(data, size);
         writeSizes.push_back(size);
-        return static_cast<long>(size);
+        return size;
     }
 
-    int Close(int fd) override { return open_.erase(fd) == 1 ? 0 : -EBADF; }
+    FileResult<> Close(int fd) override
+    {
+        if (open_.erase(fd) == 1)
+            return {};
+        return FileError::System(EBADF);
+    }
 
-    int FileStatus(int fd, struct stat &status) override
+    FileResult<struct stat> FileStatus(int fd) override
     {
         if (open_.count(fd) == 0)
-            return -EBADF;
-        status = {};
-        status.st_mode = S_IFREG | 0644;
-        status.st_nlink = 1;
-        return 0;
+            return FileError::System(EBADF);
+        return RegularFile();
     }
 
-    long WriteAt(int, const char *, std::size_t, off_t) override { return -EIO; }
-    int PathStatus(const std::string &, struct stat &) override { return -ENOENT; }
-    int LinkStatus(const std::string &path, struct stat &status) override
+    FileResult<std::size_t> WriteAt(int, const char *, std::size_t, off_t) override { return FileError::System(EIO); }
+    FileResult<struct stat> PathStatus(const std::string &) override { return FileError::System(ENOENT); }
+    FileResult<struct stat> LinkStatus(const std::string &path) override
     {
         if (files.count(path) == 0)
-            return -ENOENT;
-        status = {};
-        status.st_mode = S_IFREG | 0644;
-        status.st_nlink = 1;
-        return 0;
+            return FileError::System(ENOENT);
+        return RegularFile();
     }
-    int ReadLink(const std::string &, std::string &) override { return -EINVAL; }
-    int Lock(int, bool) override { return 0; }
-    int SetBlocking(int) override { return 0; }
-    int Truncate(int, off_t) override { return -EIO; }
-    int Reserve(int, off_t) override { return -EIO; }
-    int Sync(int) override { return 0; }
-    int ChangeMode(int, mode_t) override { return 0; }
-    int ChangeOwner(int, uid_t, gid_t) override { return 0; }
-    int CopyAttributes(int, int) override { return 0; }
-    int LinkOpenFile(int, const std::string &) override { return -EIO; }
-    int Await(int, bool, int) override { return 0; }
-    int Rename(const std::string &from, const std::string &to, Renaming how) override
+    FileResult<std::string> ReadLink(const std::string &) override { return FileError::System(EINVAL); }
+    FileResult<> Lock(int, bool) override { return {}; }
+    FileResult<> SetBlocking(int) override { return {}; }
+    FileResult<> Truncate(int, off_t) override { return FileError::System(EIO); }
+    FileResult<> Reserve(int, off_t) override { return FileError::System(EIO); }
+    FileResult<> Sync(int) override { return {}; }
+    FileResult<> ChangeMode(int, mode_t) override { return {}; }
+    FileResult<> ChangeOwner(int, uid_t, gid_t) override { return {}; }
+    FileResult<> CopyAttributes(int, int) override { return {}; }
+    FileResult<> LinkOpenFile(int, const std::string &) override { return FileError::System(EIO); }
+    FileResult<> Await(int, bool, int) override { return {}; }
+    FileResult<> Rename(const std::string &from, const std::string &to, Renaming how) override
     {
         if (files.count(from) == 0 || (how == Renaming::Exchange && files.count(to) == 0))
-            return -ENOENT;
+            return FileError::System(ENOENT);
         if (how == Renaming::NoReplace && files.count(to) == 1)
-            return -EEXIST;
+            return FileError::System(EEXIST);
         if (how == Renaming::Exchange) {
             std::swap(files[from], files[to]);
-            return 0;
+            return {};
         }
         files[to] = files[from];
         files.erase(from);
-        return 0;
+        return {};
     }
-    int FolderNames(const std::string &, std::vector<std::string> &names) override
+    FileResult<std::vector<std::string>> FolderNames(const std::string &) override
     {
-        names.clear();
-        return 0;
+        return std::vector<std::string>();
     }
-    int Remove(const std::string &path) override { return files.erase(path) == 1 ? 0 : -ENOENT; }
-    int ResolvePath(const std::string &path, std::string &resolved) override
+    FileResult<> Remove(const std::string &path) override
     {
-        resolved = path;
-        return 0;
+        if (files.erase(path) == 1)
+            return {};
+        return FileError::System(ENOENT);
     }
+    FileResult<std::string> ResolvePath(const std::string &path) override { return path; }
 
 private:
+    static struct stat RegularFile()
+    {
+        struct stat status = {};
+        status.st_mode = S_IFREG | 0644;
+        status.st_nlink = 1;
+        return status;
+    }
+
     struct Handle
     {
         std::string path;

@@ -18,9 +18,9 @@ class CliFileSystem : public PosixFileSystem
 public:
     static constexpr const char *StandardName = "-";
 
-    int Open(const std::string &path, int flags, mode_t mode) override;
-    long Read(int fd, char *buffer, std::size_t size) override;
-    int Close(int fd) override;
+    FileResult<int> Open(const std::string &path, int flags, mode_t mode) override;
+    FileResult<std::size_t> Read(int fd, char *buffer, std::size_t size) override;
+    FileResult<> Close(int fd) override;
 
 private:
     struct Block

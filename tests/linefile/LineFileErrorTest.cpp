@@ -40,17 +40,6 @@ TEST(InOutErrorTest, CarriesItsCodeAndGermanMessage)
     }
 }
 
-TEST(InOutErrorTest, TheLastFailureOfAStepIsReportedOnceAndThenCleared)
-{
-    EXPECT_EQ(Outcome([] { RaisePendingInOutError(); }), "ok");
-    RecordInOutFailure(5);
-    RecordInOutFailure(112);
-    EXPECT_EQ(PendingInOutCode(), 112);
-    EXPECT_EQ(Outcome([] { RaisePendingInOutError(); }), "112 E/A-Fehler 112");
-    EXPECT_EQ(PendingInOutCode(), 0);
-    EXPECT_EQ(Outcome([] { RaisePendingInOutError(); }), "ok");
-}
-
 TEST(InOutErrorTest, SystemErrorsMapToWindowsCodes)
 {
     struct Case
@@ -68,6 +57,46 @@ TEST(InOutErrorTest, SystemErrorsMapToWindowsCodes)
     }
 }
 
+// A failure matches an errno only where a system call failed with it; the
+// file layer's own reasons match none, not even 0, and each has its code.
+TEST(InOutErrorTest, OnlyASystemFailureMatchesItsErrno)
+{
+    struct Case
+    {
+        const char *what;
+        FileResult<> result;
+        bool missing; // FailedWith(ENOENT)
+        int code;     // 0 for success
+    };
+    const Case cases[] = {
+        {"success", FileResult<>(), false, 0},
+        {"ENOENT", FileError::System(ENOENT), true, 2},
+        {"EIO", FileError::System(EIO), false, 1117},
+        {"no such path", FileError::Reason::NoSuchPath, false, 3},
+        {"in use", FileError::Reason::InUse, false, 32},
+        {"not open", FileError::Reason::NotOpen, false, 103},
+        {"not open for input", FileError::Reason::NotOpenForInput, false, 104},
+        {"not open for output", FileError::Reason::NotOpenForOutput, false, 105},
+        {"short write", FileError::Reason::ShortWrite, false, 29},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.result.Ok(), c.code == 0);
+        EXPECT_EQ(c.result.FailedWith(ENOENT), c.missing);
+        EXPECT_FALSE(c.result.FailedWith(0));
+        if (!c.result) {
+            EXPECT_EQ(InOutCodeOf(c.result.Error()), c.code);
+        }
+    }
+    // A value travels with success only.
+    const FileResult<std::string> text = std::string("x");
+    const FileResult<std::string> failed = FileError::System(EIO);
+    ASSERT_TRUE(text.Ok());
+    EXPECT_EQ(text.Value(), "x");
+    EXPECT_FALSE(failed.Ok());
+    EXPECT_TRUE(failed.FailedWith(EIO));
+}
+
 class LineFileErrorTest : public ::testing::Test
 {
 protected:
@@ -78,6 +107,24 @@ protected:
 
     TempFolder folder;
 };
+
+// A failure is reported by the step that met it, once: the next step of the
+// same variable starts clean, and so does another variable's.
+TEST_F(LineFileErrorTest, AFailureIsReportedByItsStepAlone)
+{
+    const std::string present = folder / "present.txt";
+    WriteBytes(present, "line\r\n");
+    LineFile file;
+    LineFile other;
+    file.AssignName(folder / "missing.txt");
+    other.AssignName(present);
+    EXPECT_EQ(Open(file, false), "2 Datei nicht gefunden");
+    EXPECT_EQ(Open(other, false), "ok");
+    file.AssignName(present);
+    EXPECT_EQ(Open(file, false), "ok");
+    EXPECT_EQ(Outcome([&] { EXPECT_EQ(file.ReadLine(), "line"); }), "ok");
+    EXPECT_EQ(Outcome([&] { file.CloseFile(); }), "ok");
+}
 
 struct OpenCase
 {

@@ -329,12 +329,14 @@ public:
 
     explicit OpenedFileSystem(int fd) : fd_(fd) {}
 
-    int Open(const std::string &path, int flags, mode_t mode) override
+    FileResult<int> Open(const std::string &path, int flags, mode_t mode) override
     {
         if (path != OpenedName)
             return PosixFileSystem::Open(path, flags, mode);
         const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-        return fd < 0 ? -errno : fd;
+        if (fd < 0)
+            return FileError::System(errno);
+        return fd;
     }
 
 private:

@@ -176,106 +176,106 @@ int FaultyFileSystem::Next(Call call)
     return found == failures_.end() ? 0 : found->second;
 }
 
-int FaultyFileSystem::Open(const std::string &path, int flags, mode_t mode)
+FileResult<int> FaultyFileSystem::Open(const std::string &path, int flags, mode_t mode)
 {
     if (const int error = Next(Call::Open))
-        return -error;
+        return FileError::System(error);
     return PosixFileSystem::Open(path, flags, mode);
 }
 
-long FaultyFileSystem::Read(int fd, char *buffer, std::size_t size)
+FileResult<std::size_t> FaultyFileSystem::Read(int fd, char *buffer, std::size_t size)
 {
     readSizes_.push_back(size);
     if (const int error = Next(Call::Read))
-        return -error;
+        return FileError::System(error);
     return PosixFileSystem::Read(fd, buffer, size);
 }
 
-long FaultyFileSystem::Write(int fd, const char *data, std::size_t size)
+FileResult<std::size_t> FaultyFileSystem::Write(int fd, const char *data, std::size_t size)
 {
     writeSizes_.push_back(size);
     if (const int error = Next(Call::Write))
-        return -error;
+        return FileError::System(error);
     if (shortWrite_ == Count(Call::Write))
         return PosixFileSystem::Write(fd, data, size / 2);
     return PosixFileSystem::Write(fd, data, size);
 }
 
-long FaultyFileSystem::WriteAt(int fd, const char *data, std::size_t size, off_t offset)
+FileResult<std::size_t> FaultyFileSystem::WriteAt(int fd, const char *data, std::size_t size, off_t offset)
 {
     if (const int error = Next(Call::WriteAt))
-        return -error;
+        return FileError::System(error);
     return PosixFileSystem::WriteAt(fd, data, size, offset);
 }
 
-int FaultyFileSystem::Close(int fd)
+FileResult<> FaultyFileSystem::Close(int fd)
 {
     const int error = Next(Call::Close);
     // As on Linux, the descriptor is gone even when close reports an error.
-    const int result = PosixFileSystem::Close(fd);
-    return error != 0 ? -error : result;
+    const FileResult<> result = PosixFileSystem::Close(fd);
+    return error != 0 ? FileError::System(error) : result;
 }
 
-int FaultyFileSystem::FileStatus(int fd, struct stat &status)
+FileResult<struct stat> FaultyFileSystem::FileStatus(int fd)
 {
-    const int result = PosixFileSystem::FileStatus(fd, status);
-    if (result == 0 && pretendedType_)
-        status.st_mode = (status.st_mode & ~S_IFMT) | *pretendedType_;
-    return result;
+    FileResult<struct stat> status = PosixFileSystem::FileStatus(fd);
+    if (status && pretendedType_)
+        status.Value().st_mode = (status.Value().st_mode & ~S_IFMT) | *pretendedType_;
+    return status;
 }
 
-int FaultyFileSystem::Lock(int fd, bool exclusive)
+FileResult<> FaultyFileSystem::Lock(int fd, bool exclusive)
 {
     if (const int error = Next(Call::Lock))
-        return -error;
+        return FileError::System(error);
     return PosixFileSystem::Lock(fd, exclusive);
 }
 
-int FaultyFileSystem::Sync(int fd)
+FileResult<> FaultyFileSystem::Sync(int fd)
 {
     if (const int error = Next(Call::Sync))
-        return -error;
+        return FileError::System(error);
     return PosixFileSystem::Sync(fd);
 }
 
-int FaultyFileSystem::Reserve(int fd, off_t size)
+FileResult<> FaultyFileSystem::Reserve(int fd, off_t size)
 {
     if (const int error = Next(Call::Reserve))
-        return -error;
+        return FileError::System(error);
     return PosixFileSystem::Reserve(fd, size);
 }
 
-int FaultyFileSystem::CopyAttributes(int from, int to)
+FileResult<> FaultyFileSystem::CopyAttributes(int from, int to)
 {
     if (const int error = Next(Call::CopyAttributes))
-        return -error;
+        return FileError::System(error);
     return PosixFileSystem::CopyAttributes(from, to);
 }
 
-int FaultyFileSystem::ChangeOwner(int fd, uid_t owner, gid_t group)
+FileResult<> FaultyFileSystem::ChangeOwner(int fd, uid_t owner, gid_t group)
 {
     if (const int error = Next(Call::ChangeOwner))
-        return -error;
+        return FileError::System(error);
     return PosixFileSystem::ChangeOwner(fd, owner, group);
 }
 
-int FaultyFileSystem::ChangeMode(int fd, mode_t mode)
+FileResult<> FaultyFileSystem::ChangeMode(int fd, mode_t mode)
 {
     if (const int error = Next(Call::ChangeMode))
-        return -error;
+        return FileError::System(error);
     return PosixFileSystem::ChangeMode(fd, mode);
 }
 
-int FaultyFileSystem::Rename(const std::string &from, const std::string &to, Renaming how)
+FileResult<> FaultyFileSystem::Rename(const std::string &from, const std::string &to, Renaming how)
 {
     if (const int error = Next(Call::Rename))
-        return -error;
+        return FileError::System(error);
     return PosixFileSystem::Rename(from, to, how);
 }
 
-int FaultyFileSystem::Remove(const std::string &path)
+FileResult<> FaultyFileSystem::Remove(const std::string &path)
 {
     if (const int error = Next(Call::Remove))
-        return -error;
+        return FileError::System(error);
     return PosixFileSystem::Remove(path);
 }

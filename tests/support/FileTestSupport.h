@@ -68,23 +68,23 @@ public:
     const std::vector<std::size_t> &ReadSizes() const { return readSizes_; }
     const std::vector<std::size_t> &WriteSizes() const { return writeSizes_; }
 
-    int Open(const std::string &path, int flags, mode_t mode) override;
-    long Read(int fd, char *buffer, std::size_t size) override;
-    long Write(int fd, const char *data, std::size_t size) override;
-    long WriteAt(int fd, const char *data, std::size_t size, off_t offset) override;
-    int Close(int fd) override;
-    int FileStatus(int fd, struct stat &status) override;
-    int Lock(int fd, bool exclusive) override;
-    int Sync(int fd) override;
-    int Reserve(int fd, off_t size) override;
-    int ChangeOwner(int fd, uid_t owner, gid_t group) override;
-    int ChangeMode(int fd, mode_t mode) override;
-    int CopyAttributes(int from, int to) override;
-    int Rename(const std::string &from, const std::string &to, Renaming how) override;
-    int Remove(const std::string &path) override;
+    FileResult<int> Open(const std::string &path, int flags, mode_t mode) override;
+    FileResult<std::size_t> Read(int fd, char *buffer, std::size_t size) override;
+    FileResult<std::size_t> Write(int fd, const char *data, std::size_t size) override;
+    FileResult<std::size_t> WriteAt(int fd, const char *data, std::size_t size, off_t offset) override;
+    FileResult<> Close(int fd) override;
+    FileResult<struct stat> FileStatus(int fd) override;
+    FileResult<> Lock(int fd, bool exclusive) override;
+    FileResult<> Sync(int fd) override;
+    FileResult<> Reserve(int fd, off_t size) override;
+    FileResult<> ChangeOwner(int fd, uid_t owner, gid_t group) override;
+    FileResult<> ChangeMode(int fd, mode_t mode) override;
+    FileResult<> CopyAttributes(int from, int to) override;
+    FileResult<> Rename(const std::string &from, const std::string &to, Renaming how) override;
+    FileResult<> Remove(const std::string &path) override;
 
 private:
-    // Counts the call; the planned error for it, or 0.
+    // Counts the call; the planned errno for it, or 0.
     int Next(Call call);
 
     std::map<Call, int> counts_;

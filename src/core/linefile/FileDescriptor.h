@@ -29,11 +29,11 @@ public:
     int Get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
 
-    // 0, or the negated errno of the close; the descriptor is gone either way.
-    int Close()
+    // The close's result; the descriptor is gone either way.
+    FileResult<> Close()
     {
         if (fd_ < 0)
-            return 0;
+            return {};
         return system_->Close(std::exchange(fd_, -1));
     }
 

@@ -2,10 +2,6 @@
 
 #include <cerrno>
 
-namespace {
-thread_local int pendingCode = 0;
-}
-
 std::string InOutErrorMessage(int code)
 {
     switch (code) {
@@ -76,23 +72,26 @@ int InOutCodeFromErrno(int error)
     }
 }
 
+int InOutCodeOf(const FileError &error)
+{
+    switch (error.Why()) {
+    case FileError::Reason::System:
+        return InOutCodeFromErrno(error.Errno());
+    case FileError::Reason::NoSuchPath:
+        return InOutCode::PathNotFound;
+    case FileError::Reason::InUse:
+        return InOutCode::SharingViolation;
+    case FileError::Reason::NotOpen:
+        return InOutCode::FileNotOpen;
+    case FileError::Reason::NotOpenForInput:
+        return InOutCode::NotOpenForInput;
+    case FileError::Reason::NotOpenForOutput:
+        return InOutCode::NotOpenForOutput;
+    case FileError::Reason::ShortWrite:
+        return InOutCode::WriteFault;
+    }
+    return InOutCode::GeneralFailure;
+}
+
 EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), code_(code)
 {}
-
-void RecordInOutFailure(int code)
-{
-    pendingCode = code;
-}
-
-int PendingInOutCode()
-{
-    return pendingCode;
-}
-
-void RaisePendingInOutError()
-{
-    const int code = pendingCode;
-    pendingCode = 0;
-    if (code != 0)
-        throw EInOutError(code);
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exception.h"
+#include "linefile/FileResult.h"
 
 #include <string>
 
@@ -41,6 +42,9 @@ std::string InOutErrorMessage(int code);
 // the caller tells a missing folder (3) from a missing file.
 int InOutCodeFromErrno(int error);
 
+// The code that a failed file step reports.
+int InOutCodeOf(const FileError &error);
+
 // A failed file step: the message for its code, and the code itself.
 class EInOutError : public Exception
 {
@@ -52,12 +56,3 @@ public:
 private:
     int code_;
 };
-
-// The pending I/O code of the calling thread, 0 when nothing failed. A failing
-// call records its code; a later failure in the same step overwrites it.
-void RecordInOutFailure(int code);
-int PendingInOutCode();
-
-// The examination that ends every file step: takes the pending code, resets
-// it to 0 and, if it was not 0, throws the EInOutError for it.
-void RaisePendingInOutError();

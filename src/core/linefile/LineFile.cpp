@@ -1,5 +1,7 @@
 #include "linefile/LineFile.h"
 
+#include "linefile/TargetPath.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -78,14 +80,18 @@ void LineFile::CloseFile()
 // would keep the file from being opened again until the program ends.
 void LineFile::EndStep()
 {
-    if (PendingInOutCode() != 0)
-        Abandon();
-    RaisePendingInOutError();
+    if (!failure_)
+        return;
+    const FileError error = *failure_;
+    failure_.reset();
+    Abandon();
+    throw EInOutError(InOutCodeOf(error));
 }
 
-void LineFile::Fail(int code)
+// A later failure in the same step replaces an earlier one: the last is reported.
+void LineFile::Fail(const FileError &error)
 {
-    RecordInOutFailure(code);
+    failure_ = error;
 }
 
 // Closes whatever is open without completing it: a save that has not reached
@@ -103,56 +109,54 @@ void LineFile::Abandon()
     fill_ = 0;
 }
 
-int LineFile::OpenFailureCode(int error) const
+// A missing file in an existing folder, or a path that leads nowhere.
+FileError LineFile::OpenFailure(const FileError &error) const
 {
-    if (error != ENOENT)
-        return InOutCodeFromErrno(error);
-    // A missing file in an existing folder, or a path that leads nowhere.
-    const std::size_t slash = name_.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name_.substr(0, slash);
-    struct stat status = {};
-    if (system_.PathStatus(folder, status) == 0 && S_ISDIR(status.st_mode))
-        return InOutCode::FileNotFound;
-    return InOutCode::PathNotFound;
+    if (!error.IsErrno(ENOENT))
+        return error;
+    const FileResult<struct stat> folder = system_.PathStatus(FolderOf(name_));
+    return folder && S_ISDIR(folder.Value().st_mode) ? error : FileError::Reason::NoSuchPath;
 }
 
 void LineFile::StartReading()
 {
     Abandon();
-    // The system would see the name only up to a NUL, which is another file;
-    // a name ending in "/" names a folder, never a file.
-    if (name_.empty() || name_.back() == '/' || name_.find('\0') != std::string::npos) {
-        Fail(InOutCode::PathNotFound);
+    if (!NamesAFile(name_)) {
+        Fail(FileError::Reason::NoSuchPath);
         return;
     }
     // Without O_NONBLOCK the open of a FIFO would wait for a writer.
-    const int fd = system_.Open(name_, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-    if (fd < 0) {
-        Fail(OpenFailureCode(-fd));
+    const FileResult<int> opened = system_.Open(name_, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    if (!opened) {
+        Fail(OpenFailure(opened.Error()));
         return;
     }
+    const int fd = opened.Value();
     input_ = FileDescriptor(system_, fd);
-    struct stat status = {};
-    if (const int result = system_.FileStatus(fd, status); result < 0) {
-        Fail(InOutCodeFromErrno(-result));
+    const FileResult<struct stat> found = system_.FileStatus(fd);
+    if (!found) {
+        Fail(found.Error());
         return;
     }
+    const struct stat &status = found.Value();
     if (S_ISDIR(status.st_mode)) {
-        Fail(InOutCode::AccessDenied);
+        Fail(FileError::System(EISDIR));
         return;
     }
     // A FIFO's reads wait for its writer's data (in ReadPart when the wait is
     // limited), and one without a writer reads as empty; a device such as a
     // terminal gives what it has now.
     inputAwaited_ = S_ISFIFO(status.st_mode) && streamWait_ != NoStreamWaitLimit;
-    if (const int result = S_ISCHR(status.st_mode) || inputAwaited_ ? 0 : system_.SetBlocking(fd); result < 0) {
-        Fail(InOutCodeFromErrno(-result));
+    if (const FileResult<> result = S_ISCHR(status.st_mode) || inputAwaited_ ? FileResult<>() : system_.SetBlocking(fd);
+        !result) {
+        Fail(result.Error());
         return;
     }
     if (S_ISREG(status.st_mode)) {
         // Any other failure of the lock means that the file system keeps no locks.
-        if (const int result = system_.Lock(fd, false); result == -EAGAIN || result == -EACCES) {
-            Fail(InOutCode::SharingViolation);
+        if (const FileResult<> result = system_.Lock(fd, false);
+            result.FailedWith(EAGAIN) || result.FailedWith(EACCES)) {
+            Fail(FileError::Reason::InUse);
             return;
         }
     }
@@ -162,8 +166,8 @@ void LineFile::StartReading()
 void LineFile::StartWriting(SaveMode mode)
 {
     Abandon();
-    if (const int code = output_.Start(name_, mode); code != 0) {
-        Fail(code);
+    if (const FileResult<> started = output_.Start(name_, mode); !started) {
+        Fail(started.Error());
         return;
     }
     writeOutPerLine_ = output_.IsCharacterDevice();
@@ -173,17 +177,17 @@ void LineFile::StartWriting(SaveMode mode)
 void LineFile::Finish()
 {
     if (state_ == State::Closed) {
-        Fail(InOutCode::FileNotOpen);
+        Fail(FileError::Reason::NotOpen);
         return;
     }
     if (state_ == State::Writing) {
         WriteOut();
-        if (PendingInOutCode() != 0)
+        if (failure_)
             return;
-        if (const int code = output_.Commit(); code != 0)
-            Fail(code);
-    } else if (const int result = input_.Close(); result < 0) {
-        Fail(InOutCodeFromErrno(-result));
+        if (const FileResult<> committed = output_.Commit(); !committed)
+            Fail(committed.Error());
+    } else if (const FileResult<> closed = input_.Close(); !closed) {
+        Fail(closed.Error());
     }
     Abandon();
 }
@@ -191,38 +195,34 @@ void LineFile::Finish()
 bool LineFile::Refill()
 {
     position_ = 0;
-    fill_ = 0;
-    const long count = ReadPart(buffer_.data(), buffer_.size());
-    if (count <= 0)
-        return false;
-    fill_ = static_cast<std::size_t>(count);
-    return true;
+    fill_ = ReadPart(buffer_.data(), buffer_.size());
+    return fill_ > 0;
 }
 
 // One read of the file; 0 from the end of the file on, and after a failure.
-long LineFile::ReadPart(char *buffer, std::size_t size)
+std::size_t LineFile::ReadPart(char *buffer, std::size_t size)
 {
     if (endReached_)
         return 0;
-    long count = system_.Read(input_.Get(), buffer, size);
-    while (count == -EAGAIN && inputAwaited_) {
-        const int ready = system_.Await(input_.Get(), false, streamWait_);
-        count = ready < 0 ? ready : system_.Read(input_.Get(), buffer, size);
+    FileResult<std::size_t> count = system_.Read(input_.Get(), buffer, size);
+    while (count.FailedWith(EAGAIN) && inputAwaited_) {
+        const FileResult<> ready = system_.Await(input_.Get(), false, streamWait_);
+        count = ready ? system_.Read(input_.Get(), buffer, size) : ready.Error();
     }
-    if (count == -EAGAIN)
-        count = 0; // a device with nothing more to give now
-    if (count > 0)
-        bytesRead_ += static_cast<std::uint64_t>(count);
-    if (count <= 0 || bytesRead_ > readLimit_) {
+    if (count.FailedWith(EAGAIN))
+        count = std::size_t{0}; // a device with nothing more to give now
+    if (count)
+        bytesRead_ += count.Value();
+    if (!count || count.Value() == 0 || bytesRead_ > readLimit_) {
         // A failed read ends the reading, too: the step fails and the file is dropped.
-        if (count < 0)
-            Fail(InOutCodeFromErrno(static_cast<int>(-count)));
-        else if (count > 0)
-            Fail(InOutCode::FileTooLarge);
+        if (!count)
+            Fail(count.Error());
+        else if (count.Value() > 0)
+            Fail(FileError::System(EFBIG)); // over the read limit
         endReached_ = true;
         return 0;
     }
-    return count;
+    return count.Value();
 }
 
 int LineFile::PeekByte()
@@ -236,7 +236,7 @@ std::string LineFile::NextLine()
 {
     std::string line;
     if (state_ != State::Reading) {
-        Fail(InOutCode::NotOpenForInput);
+        Fail(FileError::Reason::NotOpenForInput);
         return line;
     }
     for (;;) {
@@ -261,7 +261,7 @@ std::string LineFile::NextLine()
 bool LineFile::NextIsEnd()
 {
     if (state_ != State::Reading) {
-        Fail(InOutCode::NotOpenForInput);
+        Fail(FileError::Reason::NotOpenForInput);
         return true;
     }
     return PeekByte() == End;
@@ -270,7 +270,7 @@ bool LineFile::NextIsEnd()
 void LineFile::AppendLine(std::string_view line)
 {
     if (state_ != State::Writing) {
-        Fail(InOutCode::NotOpenForOutput);
+        Fail(FileError::Reason::NotOpenForOutput);
         return;
     }
     Put(line.data(), line.size());
@@ -305,11 +305,11 @@ void LineFile::WriteOut()
 
 void LineFile::Send(const char *data, std::size_t size)
 {
-    const long written = output_.Write(data, size);
-    if (written < 0)
-        Fail(InOutCodeFromErrno(static_cast<int>(-written)));
-    else if (static_cast<std::size_t>(written) != size)
-        Fail(InOutCode::WriteFault);
+    const FileResult<std::size_t> written = output_.Write(data, size);
+    if (!written)
+        Fail(written.Error());
+    else if (written.Value() != size)
+        Fail(FileError::Reason::ShortWrite);
 }
 
 std::size_t LineFile::ReadBytes(char *buffer, std::size_t size)
@@ -328,11 +328,11 @@ void LineFile::WriteBytes(std::string_view bytes)
 std::size_t LineFile::NextBytes(char *buffer, std::size_t size)
 {
     if (state_ != State::Reading) {
-        Fail(InOutCode::NotOpenForInput);
+        Fail(FileError::Reason::NotOpenForInput);
         return 0;
     }
     if (position_ == fill_)
-        return static_cast<std::size_t>(ReadPart(buffer, size));
+        return ReadPart(buffer, size);
     // What a line read left in the buffer comes first.
     const std::size_t part = std::min(size, fill_ - position_);
     std::memcpy(buffer, buffer_.data() + position_, part);
@@ -343,7 +343,7 @@ std::size_t LineFile::NextBytes(char *buffer, std::size_t size)
 void LineFile::AppendBytes(std::string_view bytes)
 {
     if (state_ != State::Writing) {
-        Fail(InOutCode::NotOpenForOutput);
+        Fail(FileError::Reason::NotOpenForOutput);
         return;
     }
     if (bytes.size() < buffer_.size()) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -111,12 +112,12 @@ private:
     void AppendBytes(std::string_view bytes);
 
     void EndStep();
-    void Fail(int code);
+    void Fail(const FileError &error);
     void Abandon();
 
-    int OpenFailureCode(int error) const;
+    FileError OpenFailure(const FileError &error) const;
     bool Refill();
-    long ReadPart(char *buffer, std::size_t size);
+    std::size_t ReadPart(char *buffer, std::size_t size);
     int PeekByte();
     void Put(const char *data, std::size_t size);
     void WriteOut();
@@ -125,6 +126,8 @@ private:
     FileSystem &system_;
     std::string name_;
     State state_ = State::Closed;
+
+    std::optional<FileError> failure_; // of the step under way
 
     FileDescriptor input_;   // the file read
     SafeReplacement output_; // the file written

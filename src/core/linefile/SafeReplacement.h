@@ -2,6 +2,8 @@
 
 #include "linefile/FileDescriptor.h"
 #include "linefile/FileSystem.h"
+#include "linefile/InPlaceSave.h"
+#include "linefile/ReplacementFile.h"
 #include "linefile/Termination.h"
 
 #include <cstddef>
@@ -43,62 +45,44 @@ enum class SaveMode { Replace, Stream };
 class SafeReplacement
 {
 public:
-    explicit SafeReplacement(FileSystem &system) : system_(system) {}
+    explicit SafeReplacement(FileSystem &system) : system_(system), replacement_(system), inPlace_(system) {}
     ~SafeReplacement() { Abandon(); }
     SafeReplacement(const SafeReplacement &) = delete;
     SafeReplacement &operator=(const SafeReplacement &) = delete;
 
     static constexpr int NoStreamWaitLimit = -1;
     // How long a write to a FIFO or character device waits for its partner to
-    // take bytes before it fails with -ETIMEDOUT; for the saves started after.
+    // take bytes before it fails with ETIMEDOUT; for the saves started after.
     void SetStreamWaitLimit(int milliseconds) { streamWait_ = milliseconds; }
 
-    // Begins the save of name: 0, or the code of the failure, with nothing changed.
-    int Start(const std::string &name, SaveMode mode = SaveMode::Replace);
+    // Begins the save of name; a failure changes nothing.
+    FileResult<> Start(const std::string &name, SaveMode mode = SaveMode::Replace);
     // A character device, which is to get every line at once.
     bool IsCharacterDevice() const { return kind_ == Kind::Device; }
     // As FileSystem::Write.
-    long Write(const char *data, std::size_t size);
-    // Puts the new content in place and ends the save: 0, or the code of the
-    // failure, with the old content kept.
-    int Commit();
+    FileResult<std::size_t> Write(const char *data, std::size_t size);
+    // Puts the new content in place and ends the save; a failure keeps the
+    // old content.
+    FileResult<> Commit();
     // Ends an unfinished save; the target stays as it was.
     void Abandon();
 
 private:
     enum class Kind { None, Stream, Device, Replace, InPlace };
 
-    int Begin(const std::string &name, SaveMode mode);
-    int BeginNewFile(const std::string &name);
-    int ResolveTarget(const std::string &name);
-    void RemoveLeftovers();
-    int CreateTemporary(mode_t mode);
-    int CreateIn(const std::string &folder, const char *prefix, mode_t mode, std::string &name);
-    int GiveName(int fd, std::string &name, const std::string &folder, const char *prefix, const std::string &suffix);
-    void SyncFolder(const std::string &folder);
-    bool MadeLikeTarget(const struct stat &target);
-    std::string NameBeside(const std::string &folder, const char *prefix, const char *suffix) const;
-
-    long WriteStream(const char *data, std::size_t size);
-    int CommitReplacement();
-    int ExchangeWithTarget();
-    int NameNewFile();
-    int CommitInPlace();
-    int MakeBackup(int oldContent, FileDescriptor &backup, std::string &path);
-    int WriteInPlace(int fd, const std::string &bytes);
-    int Restore(int fd, int backup, off_t size);
-    int ReadBack(const std::string &path);
-    int Copy(int from, int to);
-    int Synced(int fd);
-    bool TargetStillNamed();
+    FileResult<> Begin(const std::string &name, SaveMode mode);
+    FileResult<> BeginNewFile(const std::string &name);
+    FileResult<> Resolve(const std::string &name);
+    FileResult<std::size_t> WriteStream(const char *data, std::size_t size);
+    FileResult<> CommitReplacement();
+    FileResult<> CommitInPlace();
 
     FileSystem &system_;
     Kind kind_ = Kind::None;
-    FileDescriptor target_;     // open and locked from the start of the save to its end
-    FileDescriptor temporary_;  // Replace: the file that takes the target's place
-    std::string temporaryName_; // its name while it has one
-    std::string finalPath_;     // the file that the name stands for, links resolved
-    std::string staged_;        // InPlace: the new content
+    FileDescriptor target_;       // open and locked from the start of the save to its end
+    std::string finalPath_;       // the file that the name stands for, links resolved
+    ReplacementFile replacement_; // Replace: the file that takes the target's place
+    InPlaceSave inPlace_;         // InPlace: the new content
     int streamWait_ = NoStreamWaitLimit;
     bool partnerIdle_ = false;
     std::optional<SaveInProgress> running_;
