@@ -43,6 +43,9 @@ constexpr std::size_t LengthsBeamed = 16;
 constexpr std::size_t BeamWidth = 2000;
 constexpr std::size_t BeamNarrowest = 16;
 constexpr std::size_t BeamFullWidthCharacters = 50;
+// A known word counts as 2 nats.
+constexpr int KnownWordGain = 2 * CostScale;
+constexpr std::uint32_t ShortestWord = 2;
 constexpr int Restarts = 20;
 constexpr int IdleRestarts = 6;
 
@@ -58,10 +61,12 @@ class KeySearch
 {
 public:
     KeySearch(const LanguageModel &model, const CipherWalk &walk, std::size_t length, std::size_t symbolEnd,
-              const std::atomic<bool> *cancel)
+              const std::atomic<bool> *cancel, bool withWords = false)
         : model_(model), cancel_(cancel), cipher_(walk.Symbols()), plain_(cipher_.begin(), cipher_.begin() + symbolEnd),
-          letters_(length), affected_(length), key_(length, 0)
+          letters_(length), affected_(length), wordsOf_(length), key_(length, 0)
     {
+        if (withWords)
+            FindWords(walk, length);
         const auto &positions = walk.Positions();
         for (std::size_t i = ContextLength; i < symbolEnd; ++i)
             if (cipher_[i] < Letters)
@@ -140,11 +145,14 @@ public:
         return false;
     }
 
+    // With the words' costs when the search has them.
     long TotalCost() const
     {
         long cost = 0;
         for (std::size_t e = ContextLength; e < plain_.size(); ++e)
             cost += CostAt(e);
+        for (std::size_t w = 0; w < words_.size(); ++w)
+            cost += WordTerm(w);
         return cost;
     }
 
@@ -199,6 +207,53 @@ private:
         return cost;
     }
 
+    long Cost(const std::vector<std::uint32_t> &ends, const std::vector<std::uint32_t> &words) const
+    {
+        long cost = Cost(ends);
+        for (const std::uint32_t w : words)
+            cost += WordTerm(w);
+        return cost;
+    }
+
+    // Whole words: runs of letters with a boundary before and after, the
+    // text's end counting as one; a run cut off by the climbed part is none.
+    void FindWords(const CipherWalk &walk, std::size_t length)
+    {
+        const auto &positions = walk.Positions();
+        std::size_t start = 0;
+        for (std::size_t i = ContextLength; i <= plain_.size(); ++i) {
+            if (i < plain_.size() && cipher_[i] != Boundary) {
+                if (cipher_[i - 1] == Boundary)
+                    start = i;
+                continue;
+            }
+            const bool ended = i == cipher_.size() || i < plain_.size();
+            if (!ended || cipher_[i - 1] == Boundary)
+                continue;
+            const auto index = static_cast<std::uint32_t>(words_.size());
+            words_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i)});
+            for (std::size_t k = start; k < i; ++k) {
+                auto &of = wordsOf_[positions[k] % length];
+                if (cipher_[k] < Letters && (of.empty() || of.back() != index))
+                    of.push_back(index);
+            }
+        }
+    }
+
+    // A known word of two letters or more makes the text likelier by a fixed
+    // share: the quadgrams see only four symbols at a time, a decryption
+    // made of real words is more.
+    int WordTerm(std::size_t w) const
+    {
+        const Word &word = words_[w];
+        if (word.end - word.start < ShortestWord)
+            return 0;
+        spelling_.clear();
+        for (std::uint32_t i = word.start; i < word.end; ++i)
+            spelling_ += plain_[i] < Letters ? static_cast<char>('A' + plain_[i]) : '_';
+        return model_.WordCost(spelling_) < 0 ? 0 : -KnownWordGain;
+    }
+
     void SetColumn(std::size_t j, int shift)
     {
         key_[j] = static_cast<std::uint8_t>(shift);
@@ -210,12 +265,12 @@ private:
     {
         const int start = key_[j];
         int best = start;
-        long bestCost = Cost(affected_[j]);
+        long bestCost = Cost(affected_[j], wordsOf_[j]);
         for (int k = 0; k < Letters; ++k) {
             if (k == start)
                 continue;
             SetColumn(j, k);
-            if (const long cost = Cost(affected_[j]); cost < bestCost) {
+            if (const long cost = Cost(affected_[j], wordsOf_[j]); cost < bestCost) {
                 bestCost = cost;
                 best = k;
             }
@@ -229,16 +284,19 @@ private:
         pairEnds_.clear();
         std::set_union(affected_[j].begin(), affected_[j].end(), affected_[next].begin(), affected_[next].end(),
                        std::back_inserter(pairEnds_));
+        pairWords_.clear();
+        std::set_union(wordsOf_[j].begin(), wordsOf_[j].end(), wordsOf_[next].begin(), wordsOf_[next].end(),
+                       std::back_inserter(pairWords_));
         const int start = key_[j];
         const int startNext = key_[next];
         int best = start;
         int bestNext = startNext;
-        long bestCost = Cost(pairEnds_);
+        long bestCost = Cost(pairEnds_, pairWords_);
         for (int k = 0; k < Letters; ++k) {
             SetColumn(j, k);
             for (int kNext = 0; kNext < Letters; ++kNext) {
                 SetColumn(next, kNext);
-                if (const long cost = Cost(pairEnds_); cost < bestCost) {
+                if (const long cost = Cost(pairEnds_, pairWords_); cost < bestCost) {
                     bestCost = cost;
                     best = k;
                     bestNext = kNext;
@@ -256,7 +314,15 @@ private:
     std::vector<std::uint8_t> plain_;
     std::vector<std::vector<std::uint32_t>> letters_;  // per keyword letter: the letters it shifts
     std::vector<std::vector<std::uint32_t>> affected_; // per keyword letter: the quadgrams over them, by last symbol
+    std::vector<std::vector<std::uint32_t>> wordsOf_;  // per keyword letter: the words over its letters
+    struct Word
+    {
+        std::uint32_t start, end; // symbols, end past the last letter
+    };
+    std::vector<Word> words_;
+    mutable std::string spelling_;
     std::vector<std::uint32_t> pairEnds_;
+    std::vector<std::uint32_t> pairWords_;
     std::vector<std::uint8_t> key_;
 };
 
@@ -582,6 +648,19 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
         return true;
     };
 
+    // From here on the words count too: each keyword is judged again by its
+    // text's quadgrams and known words.
+    for (LengthResult &result : results) {
+        if (cancelled()) {
+            analysis.Cancelled = true;
+            return analysis;
+        }
+        KeySearch search(LanguageModel::Builtin(result.language), walk, result.length, symbolEnd, nullptr, true);
+        search.StartFrom(keyOf(result.keyword));
+        result.cost = search.TotalCost() + LetterPenalty * static_cast<long>(result.length);
+    }
+    std::stable_sort(results.begin(), results.end(), byCost);
+
     // The likeliest of them searched again by beam where their columns are
     // short.
     for (std::size_t n = 0; n < std::min(LengthsBeamed, results.size()); ++n) {
@@ -589,7 +668,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
         if (result.length < 2 || result.length * BeamCharactersPerLetter < characters)
             continue;
         const LanguageModel &model = LanguageModel::Builtin(result.language);
-        KeySearch search(model, walk, result.length, symbolEnd, options.Cancel);
+        KeySearch search(model, walk, result.length, symbolEnd, options.Cancel, true);
         search.StartFrom(BeamSearch(model, walk, result.length, symbolEnd).Best(beamWidth, options.Cancel));
         search.Climb(false);
         if (!keepIfBetter(result, search)) {
@@ -606,7 +685,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
         LengthResult &result = results[n];
         if (static_cast<double>(result.cost) > refinedCost)
             break;
-        KeySearch search(LanguageModel::Builtin(result.language), walk, result.length, symbolEnd, options.Cancel);
+        KeySearch search(LanguageModel::Builtin(result.language), walk, result.length, symbolEnd, options.Cancel, true);
         search.StartFrom(keyOf(result.keyword));
         search.Climb(true);
         for (int r = 0, idle = 0; r < Restarts && idle < IdleRestarts && !cancelled(); ++r)

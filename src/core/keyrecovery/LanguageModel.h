@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 // Letter statistics of German and English for the key recovery, made by
 // scripts/make-ngram-table from Debian's fortune cookies (fortunes-de,
 // GPL-2+; fortunes-min and fortunes, BSD-3-clause) and built into the program
-// from GermanQuadgrams.bin and EnglishQuadgrams.bin.
+// from GermanQuadgrams.bin and EnglishQuadgrams.bin, with the most frequent
+// words of each (scripts/make-word-table: GermanWords.bin, EnglishWords.bin).
 //
 // Text is seen as symbols: the letters A-Z, any other letter (umlauts, ß,
 // accented letters), and everything else (spaces, punctuation, digits, line
@@ -44,11 +47,19 @@ public:
     double CoincidenceLevel() const { return coincidenceLevel_; }
     // The header of the data: where the statistics come from, and their licence.
     std::string_view Source() const { return source_; }
+    // The cost of a word among all words, spelt in letters A-Z and _ for any
+    // other letter; -1 when it is not among the most frequent.
+    int WordCost(const std::string &word) const
+    {
+        const auto found = words_.find(word);
+        return found == words_.end() ? -1 : found->second;
+    }
 
 private:
-    LanguageModel(const char *data, const char *end);
+    LanguageModel(const char *data, const char *end, const char *words, const char *wordsEnd);
 
     std::string_view source_;
+    std::unordered_map<std::string, int> words_;
     const std::uint8_t *quadgrams_;
     const std::uint8_t *unigrams_;
     double coincidenceLevel_;
