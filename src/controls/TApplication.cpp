@@ -7,6 +7,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <malloc.h>
+
 namespace {
 
 // The window font's name in the form description; it names a font that Linux
@@ -17,6 +19,12 @@ constexpr auto kDesignFont = "MS Sans Serif";
 
 TApplication::TApplication(int &argc, char **argv) : qt_(argc, argv), germanCatalogue_(std::make_unique<QTranslator>())
 {
+    // Blocks of 128 KiB and more are mapped each on its own, and go back to
+    // the system when freed. glibc would otherwise raise that bound after the
+    // first big block freed (a file read, a pane's text), and a pane's text,
+    // which grows by doubling, would leave each smaller copy of itself in
+    // the heap: about 20 MB more at the peak with a 16 MB book in each pane.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // Standard buttons and the file dialogs speak German whatever the locale,
     // and so do the names of file types.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

@@ -2,8 +2,11 @@
 
 #include "Cipher.h"
 #include "TForm1.h"
+#include "TMemoAppender.h"
 
-#include <utility>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // The pane takes every line of the chosen file, folded. A failure at the open
 // leaves the pane as it was; a failure later leaves it holding the lines read
@@ -16,16 +19,29 @@ void TForm1::LoadFileInto(TMemo *Pane)
     InputFile.OpenForReading();
 
     // The lines go into the pane at once rather than one by one, which would
-    // lay the pane out again for every line of a book.
-    std::vector<std::string> lines;
+    // lay the pane out again for every line of a book. They wait end to end,
+    // with where each ends: a few bytes for each line beside its text, where
+    // a string for each would take some 32 more.
+    std::string text;
+    std::vector<std::size_t> ends;
     const auto fillPane = [&] {
         Pane->Clear();
-        Pane->Lines.AddAll(std::move(lines));
+        {
+            TMemoAppender appender(*Pane);
+            std::size_t start = 0;
+            for (const std::size_t end : ends) {
+                appender.Add(std::string_view(text).substr(start, end - start));
+                start = end;
+            }
+        }
+        std::string().swap(text);
+        std::vector<std::size_t>().swap(ends);
     };
     try {
-        do
-            lines.push_back(InputFile.ReadLine());
-        while (!InputFile.AtEnd());
+        do {
+            text += InputFile.ReadLine();
+            ends.push_back(text.size());
+        } while (!InputFile.AtEnd());
         InputFile.CloseFile();
     } catch (...) {
         fillPane();
@@ -33,8 +49,7 @@ void TForm1::LoadFileInto(TMemo *Pane)
     }
     // Folded before they go in, with the same result as folding the pane
     // after: a long paragraph is then wrapped once, not again by the fold.
-    for (std::string &line : lines)
-        FoldToUpper(line);
+    FoldToUpper(text);
     fillPane();
     UpperCaseMemo(Pane);
 }

@@ -47,6 +47,40 @@ std::vector<Sample> Samples(const Lines &cookies, std::size_t count, const std::
     return samples;
 }
 
+TEST(RecoverKeywords, FindsTheKeywordOfShortHeldOutCookies)
+{
+    // Four to five characters per keyword letter, from the cookie numbered
+    // first on, on into the next ones: texts on which the right keyword's
+    // first letters make the text no likelier than hundreds of other
+    // beginnings, so a search that keeps too few of them loses it.
+    struct Case
+    {
+        const char *language;
+        std::size_t first;
+        std::size_t characters;
+        const char *keyword;
+    };
+    const Case cases[] = {
+        {"de", 188, 50, "LIBFKQUIZM"}, {"de", 420, 32, "GKNVPYVC"},   {"de", 720, 36, "HBXFKZEMO"},
+        {"en", 126, 16, "IVGB"},       {"en", 1384, 36, "HBXFKZEMO"}, {"en", 2652, 28, "RDXUHWY"},
+    };
+    for (const Case &c : cases) {
+        const Lines cookies = CalibrationCookies(c.language);
+        ASSERT_LT(c.first, cookies.size());
+        Lines cipher;
+        for (std::size_t n = c.first, left = c.characters; left > 0; n = (n + 1) % cookies.size()) {
+            cipher.push_back(cookies[n].substr(0, left));
+            left -= cipher.back().size();
+        }
+        KeywordCipher encrypt(c.keyword, CipherDirection::Encrypt);
+        for (std::string &line : cipher)
+            encrypt.ApplyToLine(line);
+        const auto found = RecoverKeywords(cipher);
+        ASSERT_FALSE(found.empty()) << c.language << " " << c.first;
+        EXPECT_EQ(found.front().Keyword, c.keyword) << c.language << " " << c.first;
+    }
+}
+
 TEST(KeyConfidence, OfKeywordsReportedSureNineteenInTwentyAreRight)
 {
     int reported = 0, reportedRight = 0, right = 0, texts = 0;

@@ -37,11 +37,12 @@ constexpr std::size_t LengthsRefined = 3;
 constexpr double RefinedShare = 0.05;
 constexpr std::size_t BeamCharactersPerLetter = 12;
 constexpr std::size_t LengthsBeamed = 16;
-// The beam keeps up to 250 prefixes while the text is short, fewer on longer
-// texts, where climbing suffices.
-constexpr std::size_t BeamWidth = 250;
+// The beam keeps up to 2,000 prefixes while the text is short (up to 50
+// characters), fewer on longer texts, where climbing suffices: on short texts
+// a narrow beam drops the right prefix before the letters that confirm it.
+constexpr std::size_t BeamWidth = 2000;
 constexpr std::size_t BeamNarrowest = 16;
-constexpr std::size_t BeamFullWidthCharacters = 100;
+constexpr std::size_t BeamFullWidthCharacters = 50;
 constexpr int Restarts = 20;
 constexpr int IdleRestarts = 6;
 
