@@ -7,7 +7,9 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 namespace {
 
@@ -24,7 +26,9 @@ TApplication::TApplication(int &argc, char **argv) : qt_(argc, argv), germanCata
     // first big block freed (a file read, a pane's text), and a pane's text,
     // which grows by doubling, would leave each smaller copy of itself in
     // the heap: about 20 MB more at the peak with a 16 MB book in each pane.
+#ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     // Standard buttons and the file dialogs speak German whatever the locale,
     // and so do the names of file types.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

@@ -146,16 +146,21 @@ clipboard_hex() { clipboard "$@" | od -An -tx1 | tr -d ' \n'; }
 hex_of() { printf "$1" | od -An -tx1 | tr -d ' \n'; }
 
 # Copies the text of the focused control to the clipboard and echoes it, with
-# every byte as two hex digits. A marker put there first tells when the copy
-# has arrived. Selecting all and copying again changes nothing, so the keys
-# go once more when a copy has not arrived after ten seconds: under heavy
-# load (stress-ng) a chord of synthetic keys was seen to vanish.
-copy_focused() {
+# every byte as two hex digits.
+copy_focused() { copy_by_keys ctrl+a ctrl+c; }
+
+# Sends the keys $@, which select from a fixed place and end in a copy, and
+# echoes what the clipboard then holds, with every byte as two hex digits. A
+# marker put there first tells when the copy has arrived. Selecting again and
+# copying again changes nothing, so the keys go once more when a copy has not
+# arrived after ten seconds: under heavy load (stress-ng) a chord of
+# synthetic keys was seen to vanish.
+copy_by_keys() {
   local marker="not copied yet $RANDOM" attempt
   printf '%s' "$marker" | xclip -i -selection clipboard >/dev/null 2>&1
   wait_until "the marker did not reach the clipboard" clipboard_is "$marker"
   for attempt in 1 2 3; do
-    xdotool key ctrl+a ctrl+c
+    xdotool key "$@"
     for _ in $(seq 100); do
       clipboard_is_not "$marker" && { clipboard_hex; return 0; }
       sleep 0.1
