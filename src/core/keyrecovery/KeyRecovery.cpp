@@ -43,8 +43,11 @@ constexpr std::size_t LengthsBeamed = 16;
 constexpr std::size_t BeamWidth = 2000;
 constexpr std::size_t BeamNarrowest = 16;
 constexpr std::size_t BeamFullWidthCharacters = 50;
-// A known word counts as 2 nats.
+// A known word counts as 2 nats, on texts of up to 200 characters: longer
+// ones have quadgrams enough, and the words would cost the climbing twice
+// its time.
 constexpr int KnownWordGain = 2 * CostScale;
+constexpr std::size_t WordsCharacters = 200;
 constexpr std::uint32_t ShortestWord = 2;
 constexpr int Restarts = 20;
 constexpr int IdleRestarts = 6;
@@ -648,9 +651,12 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
         return true;
     };
 
-    // From here on the words count too: each keyword is judged again by its
-    // text's quadgrams and known words.
+    // From here on the words of a short text count too: each keyword is
+    // judged again by its text's quadgrams and known words.
+    const bool withWords = climbed <= WordsCharacters;
     for (LengthResult &result : results) {
+        if (!withWords)
+            break;
         if (cancelled()) {
             analysis.Cancelled = true;
             return analysis;
@@ -668,7 +674,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
         if (result.length < 2 || result.length * BeamCharactersPerLetter < characters)
             continue;
         const LanguageModel &model = LanguageModel::Builtin(result.language);
-        KeySearch search(model, walk, result.length, symbolEnd, options.Cancel, true);
+        KeySearch search(model, walk, result.length, symbolEnd, options.Cancel, withWords);
         search.StartFrom(BeamSearch(model, walk, result.length, symbolEnd).Best(beamWidth, options.Cancel));
         search.Climb(false);
         if (!keepIfBetter(result, search)) {
@@ -685,7 +691,8 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
         LengthResult &result = results[n];
         if (static_cast<double>(result.cost) > refinedCost)
             break;
-        KeySearch search(LanguageModel::Builtin(result.language), walk, result.length, symbolEnd, options.Cancel, true);
+        KeySearch search(LanguageModel::Builtin(result.language), walk, result.length, symbolEnd, options.Cancel,
+                         withWords);
         search.StartFrom(keyOf(result.keyword));
         search.Climb(true);
         for (int r = 0, idle = 0; r < Restarts && idle < IdleRestarts && !cancelled(); ++r)
