@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -108,6 +109,27 @@ void SelectLine(QTextCursor &cursor, int position)
 }
 
 } // namespace
+
+bool TMemo::RemoveLineSeparator(QKeyEvent *event)
+{
+    // Keys as Qt's own tells them.
+    const bool back = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
+    if ((!back && !event->matches(QKeySequence::Delete)) || isReadOnly() || textCursor().hasSelection())
+        return false;
+    QTextCursor cursor = textCursor();
+    const int from = cursor.position();
+    const int neighbour = back ? from - 1 : from;
+    if (neighbour < 0 || document()->characterAt(neighbour) != QChar::LineSeparator)
+        return false;
+    // Qt merges removed characters of a paragraph into one undo step, but not
+    // a removed paragraph end; removing a selection is a step of its own.
+    cursor.setPosition(back ? from - 1 : from + 1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    event->accept();
+    return true;
+}
 
 bool TMemo::WordKey(QKeyEvent *event)
 {
@@ -239,7 +261,7 @@ void TMemo::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    if (!WordKey(event))
+    if (!RemoveLineSeparator(event) && !WordKey(event))
         LineKey(event);
 }
 
@@ -275,6 +297,7 @@ void TMemo::mousePressEvent(QMouseEvent *event)
         event->button() == Qt::LeftButton && !tripleClickUntil_.hasExpired() &&
         (event->globalPosition().toPoint() - doubleClickAt_).manhattanLength() < QApplication::startDragDistance();
     const int at = textCursor().position();
+    const int scrolled = verticalScrollBar()->value();
     QPlainTextEdit::mousePressEvent(event);
     // A press in a selection may start dragging it and leaves it as it is.
     if (event->button() == Qt::LeftButton && !triple && !textCursor().hasSelection())
@@ -285,9 +308,15 @@ void TMemo::mousePressEvent(QMouseEvent *event)
         return;
     tripleClickUntil_ = QDeadlineTimer();
     QTextCursor cursor = textCursor();
-    if (cursor.selectionStart() != document()->findBlock(at).position())
+    // Qt selected the paragraph, or, when the double click scrolled inside
+    // it, took the press for a click of its own; a press that may drag the
+    // selection stays Qt's.
+    if (cursor.hasSelection() && cursor.selectionStart() != document()->findBlock(at).position())
         return;
     SelectLine(cursor, at);
+    // Qt scrolled to the end of the paragraph it selected, or to the click;
+    // the view follows the line's selection alone, as a paragraph's.
+    verticalScrollBar()->setValue(scrolled);
     setTextCursor(cursor);
     tripleClickLine_ = cursor;
 }

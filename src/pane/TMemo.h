@@ -52,6 +52,9 @@ private:
     // Inserts text at the end, not undoably, and leaves the caret after it.
     void Append(const QString &text);
     void ShowSelection(bool show);
+    // Backspace or Delete that removes a line separator alone, as an undo
+    // step of its own; false for any other key.
+    bool RemoveLineSeparator(QKeyEvent *event);
     // Word moves and deletions that stop at a line separator as at the end of
     // a paragraph; false for any other key.
     bool WordKey(QKeyEvent *event);
