@@ -14,12 +14,14 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
@@ -39,6 +41,67 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
     ShowSelection(false);
+}
+
+void TMemo::paintEvent(QPaintEvent *event)
+{
+    PaintSelectedLineEnds(event->rect());
+    QPlainTextEdit::paintEvent(event);
+}
+
+void TMemo::PaintSelectedLineEnds(const QRect &area)
+{
+    const QTextCursor selection = textCursor();
+    // The colours Qt's own painting gives the selection. Qt paints over them
+    // the same again, and the text; a clear selection shows nothing.
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(group, QPalette::Highlight));
+    selected.setForeground(QBrush(Qt::transparent));
+    if (!selection.hasSelection() || !selected.background().isOpaque())
+        return;
+    QPainter painter(viewport());
+    painter.setClipRect(area);
+    painter.setPen(Qt::transparent);
+    QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() <= area.bottom(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        const bool crossed = selection.selectionStart() < block.position() + block.length() &&
+                             selection.selectionEnd() > block.position();
+        for (int i = 0; crossed && i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const int start = block.position() + line.textStart();
+            const int separator = start + line.textLength() - 1;
+            if (line.textLength() < 1 || document()->characterAt(separator) != QChar::LineSeparator ||
+                selection.selectionEnd() <= start || selection.selectionStart() > separator)
+                continue;
+            // The line as a paragraph of its own gives its selected trailing
+            // white space width and draws its selected end.
+            QTextLayout paragraph(block.text().mid(line.textStart(), line.textLength() - 1), document()->defaultFont(),
+                                  viewport());
+            paragraph.setTextOption(document()->defaultTextOption());
+            paragraph.beginLayout();
+            QTextLine alone = paragraph.createLine();
+            alone.setLineWidth(line.width());
+            alone.setPosition(line.position());
+            paragraph.endLayout();
+            QTextLayout::FormatRange range;
+            range.start = selection.selectionStart() - start;
+            range.length = selection.selectionEnd() - selection.selectionStart();
+            range.format = selected;
+            // Past the pixel column the line's text ends in, where Qt draws
+            // nothing for the separator; the edges of its own selection
+            // blend with what lies under them.
+            const qreal textEnd = std::floor(offset.x() + line.naturalTextRect().right());
+            painter.save();
+            painter.setClipRect(
+                QRectF(textEnd, offset.y() + line.y(), area.right() + 1 - textEnd, std::ceil(line.height())),
+                Qt::IntersectClip);
+            paragraph.draw(&painter, offset, {range});
+            painter.restore();
+        }
+        offset.ry() += blockBoundingRect(block).height();
+    }
 }
 
 void TMemo::Clear()

@@ -40,6 +40,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A selected line separator is drawn as a paragraph's selected end.
+    void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -69,6 +71,10 @@ private:
     void PlaceAsInParagraph(const QMouseEvent &event, QTextCursor::MoveMode mode);
     // The display line that holds position, or -1 while it is not laid out.
     int DisplayLineAt(int position) const;
+    // Paints under Qt's own painting the selection that a paragraph of its
+    // own gives a display line that a line separator ends: its trailing white
+    // space and its end.
+    void PaintSelectedLineEnds(const QRect &area);
     // Puts the caret where the last Put of a pass over every line leaves it.
     void PlaceCaretAfterLastLine();
 

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -221,6 +224,54 @@ INSTANTIATE_TEST_SUITE_P(
         UndoCase{"CtrlBackspaceOverLineStart", 3, 0, {{Qt::Key_Backspace, kCtrl}, {Qt::Key_Backspace, kCtrl}}},
         UndoCase{"CtrlDeleteOverLineEnd", 2, 4, {{Qt::Key_Delete, kCtrl}, {Qt::Key_Delete, kCtrl}}}),
     NameOfRow());
+
+// The pixels of two images of one size that differ by more than the
+// antialiasing of a selection's edge: Qt fills the selection of a paragraph as
+// one shape, that of a paragraph for each line as several.
+int Unlike(const QImage &one, const QImage &other)
+{
+    const QImage a = one.convertToFormat(QImage::Format_RGB32);
+    const QImage b = other.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int unlike = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int most =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            unlike += most > 16 ? 1 : 0;
+        }
+    }
+    return unlike;
+}
+
+TEST_F(JoinedLinesTest, SelectedLineEndsAreDrawnAsInParagraphs)
+{
+    const auto paint = [](TMemo &pane, int from, int to) {
+        QApplication::setActiveWindow(&pane);
+        pane.setFocus();
+        pane.setCursorWidth(0); // the caret blinks
+        QTextCursor cursor(pane.document());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        pane.setTextCursor(cursor);
+        return pane.grab().toImage();
+    };
+    const int end = memo.document()->characterCount() - 1;
+    for (int from = 0; from < end; from += 3) {
+        for (const int to : {from + 1, from + 7, from + 40}) {
+            const QImage joined = paint(memo, from, std::min(to, end));
+            ASSERT_TRUE(memo.hasFocus());
+            const QImage paragraphs = paint(separate, from, std::min(to, end));
+            ASSERT_TRUE(separate.hasFocus());
+            EXPECT_EQ(Unlike(joined, paragraphs), 0) << "pixels unlike, selected from " << from << " to " << to;
+            if (HasFailure())
+                return;
+        }
+    }
+}
 
 TEST_F(JoinedLinesTest, ClicksSelectAsInParagraphs)
 {
