@@ -14,11 +14,14 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
@@ -38,6 +41,67 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
     ShowSelection(false);
+}
+
+void TMemo::paintEvent(QPaintEvent *event)
+{
+    PaintSelectedLineEnds(event->rect());
+    QPlainTextEdit::paintEvent(event);
+}
+
+void TMemo::PaintSelectedLineEnds(const QRect &area)
+{
+    const QTextCursor selection = textCursor();
+    // The colours Qt's own painting gives the selection. Qt paints over them
+    // the same again, and the text; a clear selection shows nothing.
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(group, QPalette::Highlight));
+    selected.setForeground(QBrush(Qt::transparent));
+    if (!selection.hasSelection() || !selected.background().isOpaque())
+        return;
+    QPainter painter(viewport());
+    painter.setClipRect(area);
+    painter.setPen(Qt::transparent);
+    QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() <= area.bottom(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        const bool crossed = selection.selectionStart() < block.position() + block.length() &&
+                             selection.selectionEnd() > block.position();
+        for (int i = 0; crossed && i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const int start = block.position() + line.textStart();
+            const int separator = start + line.textLength() - 1;
+            if (line.textLength() < 1 || document()->characterAt(separator) != QChar::LineSeparator ||
+                selection.selectionEnd() <= start || selection.selectionStart() > separator)
+                continue;
+            // The line as a paragraph of its own gives its selected trailing
+            // white space width and draws its selected end.
+            QTextLayout paragraph(block.text().mid(line.textStart(), line.textLength() - 1), document()->defaultFont(),
+                                  viewport());
+            paragraph.setTextOption(document()->defaultTextOption());
+            paragraph.beginLayout();
+            QTextLine alone = paragraph.createLine();
+            alone.setLineWidth(line.width());
+            alone.setPosition(line.position());
+            paragraph.endLayout();
+            QTextLayout::FormatRange range;
+            range.start = selection.selectionStart() - start;
+            range.length = selection.selectionEnd() - selection.selectionStart();
+            range.format = selected;
+            // Past the pixel column the line's text ends in, where Qt draws
+            // nothing for the separator; the edges of its own selection
+            // blend with what lies under them.
+            const qreal textEnd = std::floor(offset.x() + line.naturalTextRect().right());
+            painter.save();
+            painter.setClipRect(
+                QRectF(textEnd, offset.y() + line.y(), area.right() + 1 - textEnd, std::ceil(line.height())),
+                Qt::IntersectClip);
+            paragraph.draw(&painter, offset, {range});
+            painter.restore();
+        }
+        offset.ry() += blockBoundingRect(block).height();
+    }
 }
 
 void TMemo::Clear()
@@ -108,6 +172,27 @@ void SelectLine(QTextCursor &cursor, int position)
 }
 
 } // namespace
+
+bool TMemo::RemoveLineSeparator(QKeyEvent *event)
+{
+    // Keys as Qt's own tells them.
+    const bool back = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
+    if ((!back && !event->matches(QKeySequence::Delete)) || isReadOnly() || textCursor().hasSelection())
+        return false;
+    QTextCursor cursor = textCursor();
+    const int from = cursor.position();
+    const int neighbour = back ? from - 1 : from;
+    if (neighbour < 0 || document()->characterAt(neighbour) != QChar::LineSeparator)
+        return false;
+    // Qt merges removed characters of a paragraph into one undo step, but not
+    // a removed paragraph end; removing a selection is a step of its own.
+    cursor.setPosition(back ? from - 1 : from + 1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    event->accept();
+    return true;
+}
 
 bool TMemo::WordKey(QKeyEvent *event)
 {
@@ -239,7 +324,7 @@ void TMemo::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    if (!WordKey(event))
+    if (!RemoveLineSeparator(event) && !WordKey(event))
         LineKey(event);
 }
 
@@ -275,6 +360,7 @@ void TMemo::mousePressEvent(QMouseEvent *event)
         event->button() == Qt::LeftButton && !tripleClickUntil_.hasExpired() &&
         (event->globalPosition().toPoint() - doubleClickAt_).manhattanLength() < QApplication::startDragDistance();
     const int at = textCursor().position();
+    const int scrolled = verticalScrollBar()->value();
     QPlainTextEdit::mousePressEvent(event);
     // A press in a selection may start dragging it and leaves it as it is.
     if (event->button() == Qt::LeftButton && !triple && !textCursor().hasSelection())
@@ -285,9 +371,15 @@ void TMemo::mousePressEvent(QMouseEvent *event)
         return;
     tripleClickUntil_ = QDeadlineTimer();
     QTextCursor cursor = textCursor();
-    if (cursor.selectionStart() != document()->findBlock(at).position())
+    // Qt selected the paragraph, or, when the double click scrolled inside
+    // it, took the press for a click of its own; a press that may drag the
+    // selection stays Qt's.
+    if (cursor.hasSelection() && cursor.selectionStart() != document()->findBlock(at).position())
         return;
     SelectLine(cursor, at);
+    // Qt scrolled to the end of the paragraph it selected, or to the click;
+    // the view follows the line's selection alone, as a paragraph's.
+    verticalScrollBar()->setValue(scrolled);
     setTextCursor(cursor);
     tripleClickLine_ = cursor;
 }

@@ -40,6 +40,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A selected line separator is drawn as a paragraph's selected end.
+    void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -52,6 +54,9 @@ private:
     // Inserts text at the end, not undoably, and leaves the caret after it.
     void Append(const QString &text);
     void ShowSelection(bool show);
+    // Backspace or Delete that removes a line separator alone, as an undo
+    // step of its own; false for any other key.
+    bool RemoveLineSeparator(QKeyEvent *event);
     // Word moves and deletions that stop at a line separator as at the end of
     // a paragraph; false for any other key.
     bool WordKey(QKeyEvent *event);
@@ -66,6 +71,10 @@ private:
     void PlaceAsInParagraph(const QMouseEvent &event, QTextCursor::MoveMode mode);
     // The display line that holds position, or -1 while it is not laid out.
     int DisplayLineAt(int position) const;
+    // Paints under Qt's own painting the selection that a paragraph of its
+    // own gives a display line that a line separator ends: its trailing white
+    // space and its end.
+    void PaintSelectedLineEnds(const QRect &area);
     // Puts the caret where the last Put of a pass over every line leaves it.
     void PlaceCaretAfterLastLine();
 

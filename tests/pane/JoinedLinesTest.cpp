@@ -10,14 +10,18 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -155,6 +159,120 @@ TEST_F(JoinedLinesTest, CaretIsDrawnAsInParagraphs)
     }
 }
 
+struct UndoCase
+{
+    const char *Name;
+    // Where the caret starts: a line of kLines and a column in it.
+    int line;
+    int column;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+};
+
+class JoinedLinesUndoTest : public JoinedLinesTest, public testing::WithParamInterface<UndoCase>
+{
+};
+
+TEST_P(JoinedLinesUndoTest, UndoStepsAsInParagraphs)
+{
+    ASSERT_FALSE(memo.document()->isUndoAvailable());
+    ASSERT_FALSE(separate.document()->isUndoAvailable());
+    const std::string original = PaneBytes(separate);
+    int position = GetParam().column;
+    for (int i = 0; i < GetParam().line; ++i)
+        position += static_cast<int>(kLines[i].size()) + 1;
+    memo.setFocus();
+    for (TMemo *pane : {&memo, &separate}) {
+        PlaceCaret(*pane, position);
+        for (const auto &[key, modifiers] : GetParam().keys)
+            QTest::keyClick(pane, key, modifiers);
+    }
+    ExpectSame("after the keys");
+    for (int step = 1; separate.document()->isUndoAvailable(); ++step) {
+        ASSERT_TRUE(memo.document()->isUndoAvailable()) << "undo step " << step;
+        memo.undo();
+        separate.undo();
+        ExpectSame("undo step " + std::to_string(step));
+        if (HasFailure())
+            return;
+    }
+    EXPECT_FALSE(memo.document()->isUndoAvailable());
+    EXPECT_EQ(PaneBytes(memo), original);
+}
+
+constexpr auto kNone = Qt::NoModifier;
+constexpr auto kCtrl = Qt::ControlModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, JoinedLinesUndoTest,
+    testing::Values(
+        UndoCase{"BackspaceOverLineStart", 3, 0, {{Qt::Key_Backspace, kNone}, {Qt::Key_Backspace, kNone}}},
+        UndoCase{"BackspaceThenTyped", 3, 0, {{Qt::Key_Backspace, kNone}, {Qt::Key_X, kNone}, {Qt::Key_Y, kNone}}},
+        UndoCase{"BackspaceOverEmptyLines",
+                 2,
+                 0,
+                 {{Qt::Key_Backspace, kNone}, {Qt::Key_Backspace, kNone}, {Qt::Key_Backspace, kNone}}},
+        UndoCase{"CharsThenLineStart",
+                 3,
+                 2,
+                 {{Qt::Key_Backspace, kNone}, {Qt::Key_Backspace, kNone}, {Qt::Key_Backspace, kNone}}},
+        UndoCase{"DeleteAtLineEnd", 2, 4, {{Qt::Key_Delete, kNone}, {Qt::Key_Delete, kNone}}},
+        UndoCase{"DeleteOverLineEnd",
+                 2,
+                 2,
+                 {{Qt::Key_Delete, kNone}, {Qt::Key_Delete, kNone}, {Qt::Key_Delete, kNone}, {Qt::Key_Delete, kNone}}},
+        UndoCase{"TypedAfterEnter", 2, 2, {{Qt::Key_Return, kNone}, {Qt::Key_X, kNone}, {Qt::Key_Y, kNone}}},
+        UndoCase{"CtrlBackspaceOverLineStart", 3, 0, {{Qt::Key_Backspace, kCtrl}, {Qt::Key_Backspace, kCtrl}}},
+        UndoCase{"CtrlDeleteOverLineEnd", 2, 4, {{Qt::Key_Delete, kCtrl}, {Qt::Key_Delete, kCtrl}}}),
+    NameOfRow());
+
+// The pixels of two images of one size that differ by more than the
+// antialiasing of a selection's edge: Qt fills the selection of a paragraph as
+// one shape, that of a paragraph for each line as several.
+int Unlike(const QImage &one, const QImage &other)
+{
+    const QImage a = one.convertToFormat(QImage::Format_RGB32);
+    const QImage b = other.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int unlike = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int most =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            unlike += most > 16 ? 1 : 0;
+        }
+    }
+    return unlike;
+}
+
+TEST_F(JoinedLinesTest, SelectedLineEndsAreDrawnAsInParagraphs)
+{
+    const auto paint = [](TMemo &pane, int from, int to) {
+        QApplication::setActiveWindow(&pane);
+        pane.setFocus();
+        pane.setCursorWidth(0); // the caret blinks
+        QTextCursor cursor(pane.document());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        pane.setTextCursor(cursor);
+        return pane.grab().toImage();
+    };
+    const int end = memo.document()->characterCount() - 1;
+    for (int from = 0; from < end; from += 3) {
+        for (const int to : {from + 1, from + 7, from + 40}) {
+            const QImage joined = paint(memo, from, std::min(to, end));
+            ASSERT_TRUE(memo.hasFocus());
+            const QImage paragraphs = paint(separate, from, std::min(to, end));
+            ASSERT_TRUE(separate.hasFocus());
+            EXPECT_EQ(Unlike(joined, paragraphs), 0) << "pixels unlike, selected from " << from << " to " << to;
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
 TEST_F(JoinedLinesTest, ClicksSelectAsInParagraphs)
 {
     const auto pointOf = [](TMemo &pane, int position) {
@@ -174,6 +292,49 @@ TEST_F(JoinedLinesTest, ClicksSelectAsInParagraphs)
         ExpectSame("triple click at " + std::to_string(position));
         if (HasFailure())
             return;
+        QTest::qWait(QApplication::doubleClickInterval() + 10); // the next click starts afresh
+    }
+}
+
+TEST_F(JoinedLinesTest, TripleClickKeepsTheViewAsInParagraphs)
+{
+    Lines tall;
+    std::string bytes;
+    for (int i = 1; i <= 80; ++i) {
+        tall.push_back("zeile " + std::to_string(i) + " ab");
+        bytes += tall.back() + "\r\n";
+    }
+    memo.Clear();
+    memo.Lines.AddAll(tall);
+    SetPaneBytes(separate, bytes);
+    ASSERT_LT(memo.document()->blockCount(), 80) << "the lines are joined";
+    const auto startOf = [&tall](int line) {
+        int position = 0;
+        for (int i = 0; i < line; ++i)
+            position += static_cast<int>(tall[i].size()) + 1;
+        return position;
+    };
+    const auto pointOf = [](TMemo &pane, int position) {
+        QTextCursor cursor(pane.document());
+        cursor.setPosition(position + 2);
+        return pane.cursorRect(cursor).center();
+    };
+    // The last line the view shows, even in part; its next is out of sight.
+    int last = 0;
+    while (pointOf(separate, startOf(last + 1)).y() < separate.viewport()->height())
+        ++last;
+    for (const int line : {0, 1, 8, last - 1, last}) {
+        for (TMemo *pane : {&memo, &separate}) {
+            PlaceCaret(*pane, 0);
+            pane->verticalScrollBar()->setValue(0);
+            // Where the user clicks three times, though the double click may scroll.
+            const QPoint at = pointOf(*pane, startOf(line));
+            QTest::mouseDClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        ExpectSame("triple click on line " + std::to_string(line));
+        EXPECT_EQ(memo.verticalScrollBar()->value(), separate.verticalScrollBar()->value())
+            << "triple click on line " << line;
         QTest::qWait(QApplication::doubleClickInterval() + 10); // the next click starts afresh
     }
 }
