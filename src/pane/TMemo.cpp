@@ -22,7 +22,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
+
+namespace {
+
+// A display line that ends in a line separator, laid out as a paragraph of
+// its own at the line's place: what the pane shows in place of Qt's layout
+// of the joined paragraph.
+std::unique_ptr<QTextLayout> LineAsParagraph(const QTextBlock &block, const QTextLine &line,
+                                             const QTextDocument &document, QPaintDevice *device)
+{
+    auto paragraph = std::make_unique<QTextLayout>(block.text().mid(line.textStart(), line.textLength() - 1),
+                                                   document.defaultFont(), device);
+    paragraph->setTextOption(document.defaultTextOption());
+    paragraph->beginLayout();
+    QTextLine alone = paragraph->createLine();
+    alone.setLineWidth(line.width());
+    alone.setPosition(line.position());
+    paragraph->endLayout();
+    return paragraph;
+}
+
+} // namespace
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -77,14 +99,7 @@ void TMemo::PaintSelectedLineEnds(const QRect &area)
                 continue;
             // The line as a paragraph of its own gives its selected trailing
             // white space width and draws its selected end.
-            QTextLayout paragraph(block.text().mid(line.textStart(), line.textLength() - 1), document()->defaultFont(),
-                                  viewport());
-            paragraph.setTextOption(document()->defaultTextOption());
-            paragraph.beginLayout();
-            QTextLine alone = paragraph.createLine();
-            alone.setLineWidth(line.width());
-            alone.setPosition(line.position());
-            paragraph.endLayout();
+            const std::unique_ptr<QTextLayout> paragraph = LineAsParagraph(block, line, *document(), viewport());
             QTextLayout::FormatRange range;
             range.start = selection.selectionStart() - start;
             range.length = selection.selectionEnd() - selection.selectionStart();
@@ -97,7 +112,7 @@ void TMemo::PaintSelectedLineEnds(const QRect &area)
             painter.setClipRect(
                 QRectF(textEnd, offset.y() + line.y(), area.right() + 1 - textEnd, std::ceil(line.height())),
                 Qt::IntersectClip);
-            paragraph.draw(&painter, offset, {range});
+            paragraph->draw(&painter, offset, {range});
             painter.restore();
         }
         offset.ry() += blockBoundingRect(block).height();
@@ -280,15 +295,8 @@ int TMemo::AsInParagraph(int position, qreal x) const
         return position;
     // Qt takes white space before a line separator for the space a line
     // wrapped at and gives it no width; a paragraph's end gives it its width.
-    QTextLayout paragraph(block.text().mid(line.textStart(), line.textLength() - 1), document()->defaultFont(),
-                          viewport());
-    paragraph.setTextOption(document()->defaultTextOption());
-    paragraph.beginLayout();
-    QTextLine alone = paragraph.createLine();
-    alone.setLineWidth(line.width());
-    alone.setPosition(line.position());
-    paragraph.endLayout();
-    return block.position() + line.textStart() + alone.xToCursor(x);
+    return block.position() + line.textStart() +
+           LineAsParagraph(block, line, *document(), viewport())->lineAt(0).xToCursor(x);
 }
 
 void TMemo::PlaceAsInParagraph(const QMouseEvent &event, QTextCursor::MoveMode mode)
