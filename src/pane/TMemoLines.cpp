@@ -5,7 +5,6 @@
 #include "PaneCodec.h"
 #include "PaneText.h"
 #include "TMemo.h"
-#include "TMemoAppender.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -75,15 +74,6 @@ std::vector<std::string> TMemoLines::GetAll() const
     lines.reserve(static_cast<std::size_t>(Count()));
     ForEach([&lines](std::string &line) { lines.push_back(std::move(line)); });
     return lines;
-}
-
-void TMemoLines::AddAll(std::vector<std::string> lines)
-{
-    TMemoAppender appender(memo_);
-    for (auto &line : lines) {
-        appender.Add(line);
-        std::string().swap(line);
-    }
 }
 
 void TMemoLines::PutAllMapped(char (*byteMap)(char))

@@ -30,9 +30,6 @@ public:
     void ForEach(const std::function<void(std::string &)> &visit) const;
     // Get(i) for every i below Count().
     std::vector<std::string> GetAll() const;
-    // Add(line) for every line in turn. Each line's memory is given back as
-    // soon as it is in, so that a book is not held twice over.
-    void AddAll(std::vector<std::string> lines);
     // Put(i, Get(i) with every byte mapped) for every display line, the lines
     // that the new wrap points bring about included. byteMap never gives NUL
     // and maps its own results to themselves (a fold), so that the pane need

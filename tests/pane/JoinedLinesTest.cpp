@@ -58,7 +58,7 @@ protected:
     void Fill()
     {
         memo.Clear();
-        memo.Lines.AddAll(kLines);
+        AppendLines(memo, kLines);
         std::string bytes;
         for (const std::string &line : kLines)
             bytes += line + "\r\n";
@@ -305,7 +305,7 @@ TEST_F(JoinedLinesTest, TripleClickKeepsTheViewAsInParagraphs)
         bytes += tall.back() + "\r\n";
     }
     memo.Clear();
-    memo.Lines.AddAll(tall);
+    AppendLines(memo, tall);
     SetPaneBytes(separate, bytes);
     ASSERT_LT(memo.document()->blockCount(), 80) << "the lines are joined";
     const auto startOf = [&tall](int line) {

@@ -141,7 +141,7 @@ TEST_F(PaneLayoutTest, ModelIsQtsLineBreakingAfterEveryKindOfChange)
 {
     const std::string longParagraph = Prose(8) + Prose(8) + Prose(8);
     SetPaneBytes(memo, Prose(30) + "\r\n" + "zwei\tTabulatoren\tmitten\tdrin und noch mehr Text dahinter\r\n");
-    memo.Lines.AddAll({longParagraph.substr(0, longParagraph.find("\r\n")), "", "kurz", "ende"});
+    AppendLines(memo, {longParagraph.substr(0, longParagraph.find("\r\n")), "", "kurz", "ende"});
     ExpectModelIsQts("a load");
 
     SetPaneBytes(memo, PaneBytes(memo));

@@ -261,7 +261,7 @@ TEST_P(TMemoBulkTest, GetAllEqualsGetOfEveryLine)
     EXPECT_EQ(memo.Lines.GetAll(), LinesOneByOne());
 }
 
-TEST_P(TMemoBulkTest, AddAllEqualsAddOfEveryLine)
+TEST_P(TMemoBulkTest, AppendedLinesEqualAddOfEveryLine)
 {
     SetPaneBytes(memo, Sample());
     std::vector<std::string> lines = memo.Lines.GetAll();
@@ -274,7 +274,7 @@ TEST_P(TMemoBulkTest, AddAllEqualsAddOfEveryLine)
         const std::string oneByOne = PaneBytes(memo);
 
         SetPaneBytes(memo, start);
-        memo.Lines.AddAll(lines);
+        AppendLines(memo, lines);
         EXPECT_EQ(PaneBytes(memo), oneByOne);
         EXPECT_FALSE(memo.document()->isUndoAvailable());
     }

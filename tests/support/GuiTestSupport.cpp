@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "PaneCodec.h"
+#include "TMemoAppender.h"
 #include "TestFiles.h"
 
 #include <QAbstractButton>
@@ -155,4 +156,11 @@ ModalResponse CloseBox(SeenBox &seen)
 void PrintTo(const QString &text, std::ostream *out)
 {
     *out << '"' << text.toStdString() << '"';
+}
+
+void AppendLines(TMemo &memo, const std::vector<std::string> &lines)
+{
+    TMemoAppender appender(memo);
+    for (const std::string &line : lines)
+        appender.Add(line);
 }

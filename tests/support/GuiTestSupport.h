@@ -21,6 +21,8 @@ void SetPaneBytes(TMemo &memo, const std::string &bytes);
 // The pane's text with its lines joined by line separators, linesPerParagraph
 // of them in each paragraph, as the program's writers may keep them.
 void JoinLines(TMemo &memo, int linesPerParagraph);
+// The lines added to the pane as Laden and the commands add them.
+void AppendLines(TMemo &memo, const std::vector<std::string> &lines);
 
 // Raises a-z to A-Z in every display line of the pane, one Put at a time.
 void FoldEveryLine(TMemo &memo);
