@@ -52,6 +52,9 @@ constexpr std::uint32_t ShortestWord = 2;
 constexpr int Restarts = 20;
 constexpr int IdleRestarts = 6;
 
+// What each symbol of a quadgram, first to last, adds to its table index.
+constexpr int QuadgramWeight[4] = {Symbols * Symbols * Symbols, Symbols * Symbols, Symbols, 1};
+
 int PlainLetter(int cipherLetter, int shift)
 {
     return cipherLetter >= shift ? cipherLetter - shift : cipherLetter + Letters - shift;
@@ -66,7 +69,7 @@ public:
     KeySearch(const LanguageModel &model, const CipherWalk &walk, std::size_t length, std::size_t symbolEnd,
               const std::atomic<bool> *cancel, bool withWords = false)
         : model_(model), cancel_(cancel), cipher_(walk.Symbols()), plain_(cipher_.begin(), cipher_.begin() + symbolEnd),
-          letters_(length), affected_(length), wordsOf_(length), key_(length, 0)
+          letters_(length), affected_(length), offsets_(length), wordsOf_(length), key_(length, 0)
     {
         if (withWords)
             FindWords(walk, length);
@@ -74,13 +77,25 @@ public:
         for (std::size_t i = ContextLength; i < symbolEnd; ++i)
             if (cipher_[i] < Letters)
                 letters_[positions[i] % length].push_back(static_cast<std::uint32_t>(i));
+        // Letters come in order, and so do the quadgrams over them.
         for (std::size_t j = 0; j < length; ++j) {
             auto &ends = affected_[j];
             for (const std::uint32_t i : letters_[j])
-                for (std::uint32_t e = i; e < i + 4 && e < symbolEnd; ++e)
+                for (std::uint32_t e = ends.empty() ? i : std::max(i, ends.back() + 1); e < i + 4 && e < symbolEnd; ++e)
                     ends.push_back(e);
-            std::sort(ends.begin(), ends.end());
-            ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+            auto &offsets = offsets_[j];
+            offsets.assign(ends.size() * Letters, 0);
+            std::size_t first = 0;
+            for (const std::uint32_t i : letters_[j]) {
+                while (ends[first] < i)
+                    ++first;
+                for (std::size_t q = first; q < ends.size() && ends[q] <= i + 3; ++q) {
+                    const int weight = QuadgramWeight[3 - (ends[q] - i)];
+                    int *offset = &offsets[q * Letters];
+                    for (int k = 0; k < Letters; ++k)
+                        offset[k] += PlainLetter(cipher_[i], k) * weight;
+                }
+            }
         }
     }
 
@@ -168,19 +183,18 @@ public:
     {
         weakest = LongestMargin;
         doubt = 0;
+        long costs[Letters];
         for (std::size_t j = 0; j < key_.size(); ++j) {
             const int kept = key_[j];
-            const long keptCost = Cost(affected_[j]);
+            ColumnCosts(j, costs);
             double others = 0;
             for (int k = 0; k < Letters; ++k) {
                 if (k == kept)
                     continue;
-                SetColumn(j, k);
-                const double margin = static_cast<double>(Cost(affected_[j]) - keptCost) / CostScale;
+                const double margin = static_cast<double>(costs[k] - costs[kept]) / CostScale;
                 weakest = std::min(weakest, margin);
                 others += std::exp(-margin);
             }
-            SetColumn(j, kept);
             doubt += std::log1p(others);
         }
     }
@@ -196,26 +210,37 @@ public:
     }
 
 private:
-    int CostAt(std::size_t e) const
+    // The table index of the quadgram that ends at symbol e.
+    int IndexAt(std::size_t e) const
     {
-        return model_
-            .Quadgrams()[((plain_[e - 3] * Symbols + plain_[e - 2]) * Symbols + plain_[e - 1]) * Symbols + plain_[e]];
+        return ((plain_[e - 3] * Symbols + plain_[e - 2]) * Symbols + plain_[e - 1]) * Symbols + plain_[e];
     }
 
-    long Cost(const std::vector<std::uint32_t> &ends) const
+    int CostAt(std::size_t e) const { return model_.Quadgrams()[IndexAt(e)]; }
+
+    long WordCosts(const std::vector<std::uint32_t> &words) const
     {
         long cost = 0;
-        for (const std::uint32_t e : ends)
-            cost += CostAt(e);
-        return cost;
-    }
-
-    long Cost(const std::vector<std::uint32_t> &ends, const std::vector<std::uint32_t> &words) const
-    {
-        long cost = Cost(ends);
         for (const std::uint32_t w : words)
             cost += WordTerm(w);
         return cost;
+    }
+
+    // The cost of the quadgrams over column j's letters for each of its 26
+    // letters, the others kept: each quadgram's index less the part of the
+    // column's letters, plus that part for each letter in turn.
+    void ColumnCosts(std::size_t j, long (&costs)[Letters]) const
+    {
+        std::fill(std::begin(costs), std::end(costs), 0);
+        const std::uint8_t *table = model_.Quadgrams();
+        const int *offsets = offsets_[j].data();
+        const int kept = key_[j];
+        for (const std::uint32_t e : affected_[j]) {
+            const std::uint8_t *row = table + IndexAt(e) - offsets[kept];
+            for (int k = 0; k < Letters; ++k)
+                costs[k] += row[offsets[k]];
+            offsets += Letters;
+        }
     }
 
     // Whole words: runs of letters with a boundary before and after, the
@@ -267,45 +292,84 @@ private:
     bool BestSingle(std::size_t j)
     {
         const int start = key_[j];
-        int best = start;
-        long bestCost = Cost(affected_[j], wordsOf_[j]);
-        for (int k = 0; k < Letters; ++k) {
-            if (k == start)
-                continue;
-            SetColumn(j, k);
-            if (const long cost = Cost(affected_[j], wordsOf_[j]); cost < bestCost) {
-                bestCost = cost;
-                best = k;
+        long costs[Letters];
+        ColumnCosts(j, costs);
+        if (!wordsOf_[j].empty()) {
+            for (int k = 0; k < Letters; ++k) {
+                SetColumn(j, k);
+                costs[k] += WordCosts(wordsOf_[j]);
             }
+            SetColumn(j, start);
         }
+        int best = start;
+        for (int k = 0; k < Letters; ++k)
+            if (costs[k] < costs[best])
+                best = k;
         SetColumn(j, best);
         return best != start;
     }
 
+    // The cost of the quadgrams over two columns' letters for each pair of
+    // their letters: those over one of the columns only depend on its letter
+    // alone, and only those over both on the pair.
     bool BestPair(std::size_t j, std::size_t next)
     {
-        pairEnds_.clear();
-        std::set_union(affected_[j].begin(), affected_[j].end(), affected_[next].begin(), affected_[next].end(),
-                       std::back_inserter(pairEnds_));
+        const int start = key_[j];
+        const int startNext = key_[next];
+        const std::uint8_t *table = model_.Quadgrams();
+        long costs[Letters][Letters] = {};
+        long alone[Letters] = {};
+        long aloneNext[Letters] = {};
+        const auto &ends = affected_[j];
+        const auto &endsNext = affected_[next];
+        const int *offsets = offsets_[j].data();
+        const int *offsetsNext = offsets_[next].data();
+        for (std::size_t a = 0, b = 0; a < ends.size() || b < endsNext.size();) {
+            if (b == endsNext.size() || (a < ends.size() && ends[a] < endsNext[b])) {
+                const int *offset = offsets + a * Letters;
+                const std::uint8_t *row = table + IndexAt(ends[a++]) - offset[start];
+                for (int k = 0; k < Letters; ++k)
+                    alone[k] += row[offset[k]];
+            } else if (a == ends.size() || endsNext[b] < ends[a]) {
+                const int *offset = offsetsNext + b * Letters;
+                const std::uint8_t *row = table + IndexAt(endsNext[b++]) - offset[startNext];
+                for (int k = 0; k < Letters; ++k)
+                    aloneNext[k] += row[offset[k]];
+            } else {
+                const int *offset = offsets + a * Letters;
+                const int *offsetNext = offsetsNext + b * Letters;
+                const std::uint8_t *rows = table + IndexAt(ends[a]) - offset[start] - offsetNext[startNext];
+                for (int k = 0; k < Letters; ++k) {
+                    const std::uint8_t *row = rows + offset[k];
+                    for (int kNext = 0; kNext < Letters; ++kNext)
+                        costs[k][kNext] += row[offsetNext[kNext]];
+                }
+                ++a;
+                ++b;
+            }
+        }
         pairWords_.clear();
         std::set_union(wordsOf_[j].begin(), wordsOf_[j].end(), wordsOf_[next].begin(), wordsOf_[next].end(),
                        std::back_inserter(pairWords_));
-        const int start = key_[j];
-        const int startNext = key_[next];
-        int best = start;
-        int bestNext = startNext;
-        long bestCost = Cost(pairEnds_, pairWords_);
         for (int k = 0; k < Letters; ++k) {
-            SetColumn(j, k);
+            if (!pairWords_.empty())
+                SetColumn(j, k);
             for (int kNext = 0; kNext < Letters; ++kNext) {
-                SetColumn(next, kNext);
-                if (const long cost = Cost(pairEnds_, pairWords_); cost < bestCost) {
-                    bestCost = cost;
-                    best = k;
-                    bestNext = kNext;
+                costs[k][kNext] += alone[k] + aloneNext[kNext];
+                if (!pairWords_.empty()) {
+                    SetColumn(next, kNext);
+                    costs[k][kNext] += WordCosts(pairWords_);
                 }
             }
         }
+        int best = start;
+        int bestNext = startNext;
+        for (int k = 0; k < Letters; ++k)
+            for (int kNext = 0; kNext < Letters; ++kNext)
+                if (costs[k][kNext] < costs[best][bestNext]) {
+                    best = k;
+                    bestNext = kNext;
+                }
         SetColumn(j, best);
         SetColumn(next, bestNext);
         return best != start || bestNext != startNext;
@@ -317,6 +381,7 @@ private:
     std::vector<std::uint8_t> plain_;
     std::vector<std::vector<std::uint32_t>> letters_;  // per keyword letter: the letters it shifts
     std::vector<std::vector<std::uint32_t>> affected_; // per keyword letter: the quadgrams over them, by last symbol
+    std::vector<std::vector<int>> offsets_; // per keyword letter and quadgram, 26: the index its letters add
     std::vector<std::vector<std::uint32_t>> wordsOf_;  // per keyword letter: the words over its letters
     struct Word
     {
@@ -324,7 +389,6 @@ private:
     };
     std::vector<Word> words_;
     mutable std::string spelling_;
-    std::vector<std::uint32_t> pairEnds_;
     std::vector<std::uint32_t> pairWords_;
     std::vector<std::uint8_t> key_;
 };
@@ -341,7 +405,6 @@ public:
     BeamSearch(const LanguageModel &model, const CipherWalk &walk, std::size_t length, std::size_t symbolEnd)
         : model_(model), length_(length), steps_(length)
     {
-        static constexpr int Weight[4] = {Symbols * Symbols * Symbols, Symbols * Symbols, Symbols, 1};
         const auto &symbols = walk.Symbols();
         const auto &positions = walk.Positions();
         for (std::size_t e = ContextLength; e < symbolEnd; ++e) {
@@ -359,10 +422,10 @@ public:
             for (int n = 0; n < 4; ++n) {
                 const std::size_t i = e - 3 + static_cast<std::size_t>(n);
                 if (symbols[i] >= Letters) {
-                    q.base += symbols[i] * Weight[n];
+                    q.base += symbols[i] * QuadgramWeight[n];
                 } else if (positions[i] % length != static_cast<std::size_t>(step)) {
                     q.earlier[q.earlierCount++] = {static_cast<std::uint8_t>(positions[i] % length), symbols[i],
-                                                   Weight[n]};
+                                                   QuadgramWeight[n]};
                 }
             }
             for (int k = 0; k < Letters; ++k) {
@@ -370,7 +433,7 @@ public:
                 for (int n = 0; n < 4; ++n) {
                     const std::size_t i = e - 3 + static_cast<std::size_t>(n);
                     if (symbols[i] < Letters && positions[i] % length == static_cast<std::size_t>(step))
-                        offset += PlainLetter(symbols[i], k) * Weight[n];
+                        offset += PlainLetter(symbols[i], k) * QuadgramWeight[n];
                 }
                 target.offsets.push_back(offset);
             }
