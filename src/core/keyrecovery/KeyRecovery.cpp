@@ -53,11 +53,33 @@ constexpr int Restarts = 20;
 constexpr int IdleRestarts = 6;
 
 // What each symbol of a quadgram, first to last, adds to its table index.
-constexpr int QuadgramWeight[4] = {Symbols * Symbols * Symbols, Symbols * Symbols, Symbols, 1};
+constexpr int SymbolPairs = Symbols * Symbols;
+constexpr int QuadgramWeight[] = {SymbolPairs * Symbols, SymbolPairs, Symbols, 1};
 
 int PlainLetter(int cipherLetter, int shift)
 {
     return cipherLetter >= shift ? cipherLetter - shift : cipherLetter + Letters - shift;
+}
+
+// The rows of the index that one letter adds to its quadgram's, for each
+// keyword letter: by the letter's place in the quadgram and cipher letter.
+std::uint32_t LetterRow(std::uint32_t place, int cipherLetter)
+{
+    return (place * Letters + static_cast<std::uint32_t>(cipherLetter)) * Letters;
+}
+
+const std::vector<int> &LetterOffsets()
+{
+    static const std::vector<int> offsets = [] {
+        std::vector<int> rows(4 * Letters * Letters);
+        for (std::uint32_t place = 0; place < 4; ++place)
+            for (int c = 0; c < Letters; ++c)
+                for (int k = 0; k < Letters; ++k)
+                    rows[LetterRow(place, c) + static_cast<std::uint32_t>(k)] =
+                        PlainLetter(c, k) * QuadgramWeight[place];
+        return rows;
+    }();
+    return offsets;
 }
 
 // Hill climbing over the letters of a keyword of one length: each keyword
@@ -69,7 +91,8 @@ public:
     KeySearch(const LanguageModel &model, const CipherWalk &walk, std::size_t length, std::size_t symbolEnd,
               const std::atomic<bool> *cancel, bool withWords = false)
         : model_(model), cancel_(cancel), cipher_(walk.Symbols()), plain_(cipher_.begin(), cipher_.begin() + symbolEnd),
-          letters_(length), affected_(length), offsets_(length), wordsOf_(length), key_(length, 0)
+          letters_(length), affected_(length), rowOf_(length), offsets_(LetterOffsets().begin(), LetterOffsets().end()),
+          wordsOf_(length), key_(length, 0), changed_(length, 0), singleBest_(length, 0), pairBest_(length, 0)
     {
         if (withWords)
             FindWords(walk, length);
@@ -83,17 +106,25 @@ public:
             for (const std::uint32_t i : letters_[j])
                 for (std::uint32_t e = ends.empty() ? i : std::max(i, ends.back() + 1); e < i + 4 && e < symbolEnd; ++e)
                     ends.push_back(e);
-            auto &offsets = offsets_[j];
-            offsets.assign(ends.size() * Letters, 0);
+            // A quadgram with one letter of the column takes the row of
+            // that letter and place; one with more, on keywords shorter than
+            // four letters, a row of its own.
+            auto &rows = rowOf_[j];
+            rows.assign(ends.size(), NoRow);
             std::size_t first = 0;
             for (const std::uint32_t i : letters_[j]) {
                 while (ends[first] < i)
                     ++first;
                 for (std::size_t q = first; q < ends.size() && ends[q] <= i + 3; ++q) {
-                    const int weight = QuadgramWeight[3 - (ends[q] - i)];
-                    int *offset = &offsets[q * Letters];
+                    const std::uint32_t row = LetterRow(3 - (ends[q] - i), cipher_[i]);
+                    if (rows[q] == NoRow) {
+                        rows[q] = row;
+                        continue;
+                    }
+                    const std::uint32_t sum = static_cast<std::uint32_t>(offsets_.size());
                     for (int k = 0; k < Letters; ++k)
-                        offset[k] += PlainLetter(cipher_[i], k) * weight;
+                        offsets_.push_back(offsets_[rows[q] + k] + offsets_[row + k]);
+                    rows[q] = sum;
                 }
             }
         }
@@ -233,13 +264,14 @@ private:
     {
         std::fill(std::begin(costs), std::end(costs), 0);
         const std::uint8_t *table = model_.Quadgrams();
-        const int *offsets = offsets_[j].data();
+        const auto &ends = affected_[j];
+        const auto &rows = rowOf_[j];
         const int kept = key_[j];
-        for (const std::uint32_t e : affected_[j]) {
-            const std::uint8_t *row = table + IndexAt(e) - offsets[kept];
+        for (std::size_t q = 0; q < ends.size(); ++q) {
+            const int *offsets = &offsets_[rows[q]];
+            const std::uint8_t *row = table + IndexAt(ends[q]) - offsets[kept];
             for (int k = 0; k < Letters; ++k)
                 costs[k] += row[offsets[k]];
-            offsets += Letters;
         }
     }
 
@@ -284,13 +316,33 @@ private:
 
     void SetColumn(std::size_t j, int shift)
     {
+        if (key_[j] != shift)
+            changed_[j] = ++clock_;
         key_[j] = static_cast<std::uint8_t>(shift);
         for (const std::uint32_t i : letters_[j])
             plain_[i] = static_cast<std::uint8_t>(PlainLetter(cipher_[i], shift));
     }
 
+    // Whether no keyword letter that shares a quadgram with the count letters
+    // from first on has changed since the time given. Words reach further:
+    // with them, every letter may have.
+    bool Settled(std::size_t first, std::size_t count, std::uint64_t since) const
+    {
+        if (since == 0 || !words_.empty())
+            return false;
+        const std::size_t length = key_.size();
+        const std::size_t reach = std::min(length, count + 6);
+        for (std::size_t d = 0, j = (first + 3 * length - 3) % length; d < reach; ++d, j = (j + 1) % length)
+            if (changed_[j] > since)
+                return false;
+        return true;
+    }
+
+    // A letter already the best for its neighbours stays so while they do.
     bool BestSingle(std::size_t j)
     {
+        if (Settled(j, 1, singleBest_[j]))
+            return false;
         const int start = key_[j];
         long costs[Letters];
         ColumnCosts(j, costs);
@@ -306,6 +358,7 @@ private:
             if (costs[k] < costs[best])
                 best = k;
         SetColumn(j, best);
+        singleBest_[j] = ++clock_;
         return best != start;
     }
 
@@ -314,6 +367,8 @@ private:
     // alone, and only those over both on the pair.
     bool BestPair(std::size_t j, std::size_t next)
     {
+        if (Settled(j, 2, pairBest_[j]))
+            return false;
         const int start = key_[j];
         const int startNext = key_[next];
         const std::uint8_t *table = model_.Quadgrams();
@@ -322,22 +377,22 @@ private:
         long aloneNext[Letters] = {};
         const auto &ends = affected_[j];
         const auto &endsNext = affected_[next];
-        const int *offsets = offsets_[j].data();
-        const int *offsetsNext = offsets_[next].data();
+        const auto &rows = rowOf_[j];
+        const auto &rowsNext = rowOf_[next];
         for (std::size_t a = 0, b = 0; a < ends.size() || b < endsNext.size();) {
             if (b == endsNext.size() || (a < ends.size() && ends[a] < endsNext[b])) {
-                const int *offset = offsets + a * Letters;
+                const int *offset = &offsets_[rows[a]];
                 const std::uint8_t *row = table + IndexAt(ends[a++]) - offset[start];
                 for (int k = 0; k < Letters; ++k)
                     alone[k] += row[offset[k]];
             } else if (a == ends.size() || endsNext[b] < ends[a]) {
-                const int *offset = offsetsNext + b * Letters;
+                const int *offset = &offsets_[rowsNext[b]];
                 const std::uint8_t *row = table + IndexAt(endsNext[b++]) - offset[startNext];
                 for (int k = 0; k < Letters; ++k)
                     aloneNext[k] += row[offset[k]];
             } else {
-                const int *offset = offsets + a * Letters;
-                const int *offsetNext = offsetsNext + b * Letters;
+                const int *offset = &offsets_[rows[a]];
+                const int *offsetNext = &offsets_[rowsNext[b]];
                 const std::uint8_t *rows = table + IndexAt(ends[a]) - offset[start] - offsetNext[startNext];
                 for (int k = 0; k < Letters; ++k) {
                     const std::uint8_t *row = rows + offset[k];
@@ -372,6 +427,7 @@ private:
                 }
         SetColumn(j, best);
         SetColumn(next, bestNext);
+        pairBest_[j] = ++clock_;
         return best != start || bestNext != startNext;
     }
 
@@ -381,8 +437,13 @@ private:
     std::vector<std::uint8_t> plain_;
     std::vector<std::vector<std::uint32_t>> letters_;  // per keyword letter: the letters it shifts
     std::vector<std::vector<std::uint32_t>> affected_; // per keyword letter: the quadgrams over them, by last symbol
-    std::vector<std::vector<int>> offsets_; // per keyword letter and quadgram, 26: the index its letters add
-    std::vector<std::vector<std::uint32_t>> wordsOf_;  // per keyword letter: the words over its letters
+    // Per keyword letter and quadgram over its letters, where in offsets_
+    // its row is: 26 numbers, the table index its letters add for each
+    // keyword letter.
+    std::vector<std::vector<std::uint32_t>> rowOf_;
+    std::vector<int> offsets_;
+    static constexpr std::uint32_t NoRow = UINT32_MAX;
+    std::vector<std::vector<std::uint32_t>> wordsOf_; // per keyword letter: the words over its letters
     struct Word
     {
         std::uint32_t start, end; // symbols, end past the last letter
@@ -391,6 +452,11 @@ private:
     mutable std::string spelling_;
     std::vector<std::uint32_t> pairWords_;
     std::vector<std::uint8_t> key_;
+    // Per keyword letter, times on clock_ (0: never): when it last changed, and when it
+    // was last made the best given its neighbours, alone or (pairBest_) with
+    // the next letter.
+    std::vector<std::uint64_t> changed_, singleBest_, pairBest_;
+    std::uint64_t clock_ = 0;
 };
 
 // Beam search over the keyword letters in order: after each letter only the
@@ -402,6 +468,14 @@ private:
 class BeamSearch
 {
 public:
+    // A prefix and a letter after it. The costs of texts that short (see
+    // BeamCharactersPerLetter) fit an int.
+    struct Extension
+    {
+        int cost;
+        std::uint32_t choice; // prefix times 26 plus letter
+    };
+
     BeamSearch(const LanguageModel &model, const CipherWalk &walk, std::size_t length, std::size_t symbolEnd)
         : model_(model), length_(length), steps_(length)
     {
@@ -437,25 +511,60 @@ public:
                 }
                 target.offsets.push_back(offset);
             }
+            for (int n = 0; n < q.earlierCount; ++n)
+                target.slots.push_back(q.earlier[n].slot);
             target.quadgrams.push_back(q);
+        }
+        for (Step &step : steps_) {
+            std::sort(step.slots.begin(), step.slots.end());
+            step.slots.erase(std::unique(step.slots.begin(), step.slots.end()), step.slots.end());
         }
     }
 
-    std::vector<std::uint8_t> Best(std::size_t width, const std::atomic<bool> *cancel)
+    // What the search works in, kept from one search to the next.
+    struct Buffers
+    {
+        std::vector<std::uint8_t> keys, nextKeys; // one row of length_ letters per prefix
+        std::vector<int> costs;
+        std::vector<Extension> extensions;
+        std::vector<std::uint32_t> groupOf;     // per prefix: where its letter costs are in groupCosts
+        std::vector<int> groupCosts;            // 26 per group
+        std::vector<std::uint32_t> groupByCode; // by the letters the step reaches back to
+    };
+
+    std::vector<std::uint8_t> Best(std::size_t width, const std::atomic<bool> *cancel, Buffers &buffers) const
     {
         const std::uint8_t *table = model_.Quadgrams();
-        std::vector<std::uint8_t> keys(length_, 0), nextKeys; // one row of length_ letters per prefix
-        std::vector<long> costs(1, 0);
-        std::vector<Extension> extensions;
-        long letterCost[Letters];
+        auto &[keys, nextKeys, costs, extensions, groupOf, groupCosts, groupByCode] = buffers;
+        keys.assign(length_, 0);
+        costs.assign(1, 0);
+        groupByCode.resize(GroupCodes, NoGroup);
         for (std::size_t s = 0; s < length_; ++s) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 break;
             const Step &step = steps_[s];
-            extensions.clear();
+            // Prefixes that agree in the letters that this step's quadgrams
+            // reach back to get the same costs for the step's letter: each
+            // such group is costed once. The letters make a code while they
+            // are few.
+            const bool grouped = step.slots.size() <= GroupedSlots;
+            groupOf.resize(costs.size());
+            groupCosts.clear();
             for (std::size_t b = 0; b < costs.size(); ++b) {
                 const std::uint8_t *key = &keys[b * length_];
-                std::fill(std::begin(letterCost), std::end(letterCost), costs[b]);
+                std::uint32_t code = 0;
+                if (grouped) {
+                    for (const std::uint8_t slot : step.slots)
+                        code = code * Letters + key[slot];
+                    if (groupByCode[code] != NoGroup) {
+                        groupOf[b] = groupByCode[code];
+                        continue;
+                    }
+                    groupByCode[code] = static_cast<std::uint32_t>(groupCosts.size());
+                }
+                groupOf[b] = static_cast<std::uint32_t>(groupCosts.size());
+                groupCosts.resize(groupCosts.size() + Letters, 0);
+                int *letterCost = &groupCosts[groupCosts.size() - Letters];
                 const int *offsets = step.offsets.data();
                 for (const Quadgram &q : step.quadgrams) {
                     int index = q.base;
@@ -466,8 +575,20 @@ public:
                         letterCost[k] += row[offsets[k]];
                     offsets += Letters;
                 }
+            }
+            if (grouped)
+                for (std::size_t b = 0; b < costs.size(); ++b) {
+                    std::uint32_t code = 0;
+                    for (const std::uint8_t slot : step.slots)
+                        code = code * Letters + keys[b * length_ + slot];
+                    groupByCode[code] = NoGroup;
+                }
+            extensions.resize(costs.size() * Letters);
+            Extension *extension = extensions.data();
+            for (std::size_t b = 0; b < costs.size(); ++b) {
+                const int *letterCost = &groupCosts[groupOf[b]];
                 for (int k = 0; k < Letters; ++k)
-                    extensions.push_back({letterCost[k], static_cast<std::uint32_t>(b), static_cast<std::uint8_t>(k)});
+                    *extension++ = {costs[b] + letterCost[k], static_cast<std::uint32_t>(b * Letters + k)};
             }
             const std::size_t kept = std::min(width, extensions.size());
             std::nth_element(extensions.begin(), extensions.begin() + static_cast<std::ptrdiff_t>(kept - 1),
@@ -476,8 +597,8 @@ public:
             costs.resize(kept);
             for (std::size_t n = 0; n < kept; ++n) {
                 const Extension &x = extensions[n];
-                std::copy_n(&keys[x.parent * length_], length_, &nextKeys[n * length_]);
-                nextKeys[n * length_ + s] = x.letter;
+                std::copy_n(&keys[x.choice / Letters * length_], length_, &nextKeys[n * length_]);
+                nextKeys[n * length_ + s] = static_cast<std::uint8_t>(x.choice % Letters);
                 costs[n] = x.cost;
             }
             keys.swap(nextKeys);
@@ -504,13 +625,12 @@ private:
     {
         std::vector<Quadgram> quadgrams; // those the letter of this step completes
         std::vector<int> offsets;        // per quadgram, 26: the index its letters of this step add
+        std::vector<std::uint8_t> slots; // the keyword letters before this step that its quadgrams use
     };
-    struct Extension
-    {
-        long cost;
-        std::uint32_t parent;
-        std::uint8_t letter;
-    };
+
+    static constexpr std::size_t GroupedSlots = 3;
+    static constexpr std::uint32_t GroupCodes = Letters * Letters * Letters;
+    static constexpr std::uint32_t NoGroup = UINT32_MAX;
 
     const LanguageModel &model_;
     std::size_t length_;
@@ -527,7 +647,9 @@ struct LengthResult
 
 // Lengths worth a climb: all while the text is short, otherwise those whose
 // coincidence rate ranks high, with their divisors, which rank as high.
-std::vector<std::size_t> LengthsToTry(const CipherWalk &walk, std::size_t longest, const std::atomic<bool> *cancel)
+// charted holds the rates of the first lengths, from 1 on.
+std::vector<std::size_t> LengthsToTry(const CipherWalk &walk, std::size_t longest, const std::vector<double> &charted,
+                                      const std::atomic<bool> *cancel)
 {
     std::vector<std::size_t> lengths;
     for (std::size_t length = 1; length <= longest; ++length)
@@ -538,7 +660,7 @@ std::vector<std::size_t> LengthsToTry(const CipherWalk &walk, std::size_t longes
     std::vector<double> rate(longest + 1);
     for (const std::size_t length : lengths)
         if (!(cancel && cancel->load(std::memory_order_relaxed)))
-            rate[length] = CoincidenceRate(walk, length);
+            rate[length] = length <= charted.size() ? charted[length - 1] : CoincidenceRate(walk, length);
     std::stable_sort(lengths.begin(), lengths.end(), [&](std::size_t a, std::size_t b) { return rate[a] > rate[b]; });
     lengths.resize(wanted);
     std::vector<std::size_t> withDivisors;
@@ -617,9 +739,17 @@ double CoincidenceRate(const CipherWalk &walk, std::size_t keyLength)
     std::vector<std::uint32_t> counts(keyLength * Letters);
     const auto &symbols = walk.Symbols();
     const auto &positions = walk.Positions();
-    for (std::size_t i = 0; i < symbols.size(); ++i)
+    // Characters take the positions one after another: the column of each
+    // is the last one's next.
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        if (positions[i] == CipherWalk::NoPosition)
+            continue;
         if (symbols[i] < Letters)
-            ++counts[positions[i] % keyLength * Letters + symbols[i]];
+            ++counts[column * Letters + symbols[i]];
+        if (++column == keyLength)
+            column = 0;
+    }
     double equal = 0;
     double pairs = 0;
     for (std::size_t j = 0; j < keyLength; ++j) {
@@ -669,7 +799,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
     std::vector<Language> languages(std::begin(keyrecovery::Languages), std::end(keyrecovery::Languages));
     if (options.ForcedLanguage)
         languages = {*options.ForcedLanguage};
-    const std::vector<std::size_t> lengths = LengthsToTry(walk, longest, options.Cancel);
+    const std::vector<std::size_t> lengths = LengthsToTry(walk, longest, analysis.CoincidenceRates, options.Cancel);
     const std::size_t climbed = std::min(characters, CharactersClimbed);
     const std::size_t beamWidth =
         std::clamp(BeamWidth * BeamFullWidthCharacters / std::max<std::size_t>(1, climbed), BeamNarrowest, BeamWidth);
@@ -732,13 +862,15 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
 
     // The likeliest of them searched again by beam where their columns are
     // short.
+    BeamSearch::Buffers beamBuffers;
     for (std::size_t n = 0; n < std::min(LengthsBeamed, results.size()); ++n) {
         LengthResult &result = results[n];
         if (result.length < 2 || result.length * BeamCharactersPerLetter < characters)
             continue;
         const LanguageModel &model = LanguageModel::Builtin(result.language);
         KeySearch search(model, walk, result.length, symbolEnd, options.Cancel, withWords);
-        search.StartFrom(BeamSearch(model, walk, result.length, symbolEnd).Best(beamWidth, options.Cancel));
+        search.StartFrom(
+            BeamSearch(model, walk, result.length, symbolEnd).Best(beamWidth, options.Cancel, beamBuffers));
         search.Climb(false);
         if (!keepIfBetter(result, search)) {
             analysis.Cancelled = true;
