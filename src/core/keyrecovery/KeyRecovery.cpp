@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
 
 using namespace keyrecovery;
@@ -82,52 +83,76 @@ const std::vector<int> &LetterOffsets()
     return offsets;
 }
 
+// The letters of each keyword letter's column and the quadgrams over them,
+// for one keyword length: the same in either language.
+struct KeyColumns
+{
+    KeyColumns(const CipherWalk &walk, std::size_t keyLength, std::size_t end)
+        : length(keyLength), symbolEnd(end), letters(length), affected(length), rowOf(length),
+          offsets(LetterOffsets().begin(), LetterOffsets().end())
+    {
+        const auto &cipher = walk.Symbols();
+        const auto &positions = walk.Positions();
+        for (std::size_t i = ContextLength; i < symbolEnd; ++i)
+            if (cipher[i] < Letters)
+                letters[positions[i] % length].push_back(static_cast<std::uint32_t>(i));
+        // Letters come in order, and so do the quadgrams over them.
+        for (std::size_t j = 0; j < length; ++j) {
+            auto &ends = affected[j];
+            for (const std::uint32_t i : letters[j])
+                for (std::uint32_t e = ends.empty() ? i : std::max(i, ends.back() + 1); e < i + 4 && e < symbolEnd; ++e)
+                    ends.push_back(e);
+            // A quadgram with one letter of the column takes the row of
+            // that letter and place; one with more, on keywords shorter than
+            // four letters, a row of its own.
+            auto &rows = rowOf[j];
+            rows.assign(ends.size(), NoRow);
+            std::size_t first = 0;
+            for (const std::uint32_t i : letters[j]) {
+                while (ends[first] < i)
+                    ++first;
+                for (std::size_t q = first; q < ends.size() && ends[q] <= i + 3; ++q) {
+                    const std::uint32_t row = LetterRow(3 - (ends[q] - i), cipher[i]);
+                    if (rows[q] == NoRow) {
+                        rows[q] = row;
+                        continue;
+                    }
+                    const std::uint32_t sum = static_cast<std::uint32_t>(offsets.size());
+                    for (int k = 0; k < Letters; ++k)
+                        offsets.push_back(offsets[rows[q] + k] + offsets[row + k]);
+                    rows[q] = sum;
+                }
+            }
+        }
+    }
+
+    std::size_t length;
+    std::size_t symbolEnd;                            // the symbols looked at
+    std::vector<std::vector<std::uint32_t>> letters;  // per keyword letter: the letters it shifts
+    std::vector<std::vector<std::uint32_t>> affected; // per keyword letter: the quadgrams over them, by last symbol
+    // Per keyword letter and quadgram over its letters, where in offsets its
+    // row is: 26 numbers, the table index its letters add for each keyword
+    // letter.
+    std::vector<std::vector<std::uint32_t>> rowOf;
+    std::vector<int> offsets;
+    static constexpr std::uint32_t NoRow = UINT32_MAX;
+};
+
 // Hill climbing over the letters of a keyword of one length: each keyword
 // letter decides the column of letters that it shifts, and the German
 // quadgram costs of the text decrypted say how good a choice is.
 class KeySearch
 {
 public:
-    KeySearch(const LanguageModel &model, const CipherWalk &walk, std::size_t length, std::size_t symbolEnd,
+    KeySearch(const LanguageModel &model, const CipherWalk &walk, const KeyColumns &columns,
               const std::atomic<bool> *cancel, bool withWords = false)
-        : model_(model), cancel_(cancel), cipher_(walk.Symbols()), plain_(cipher_.begin(), cipher_.begin() + symbolEnd),
-          letters_(length), affected_(length), rowOf_(length), offsets_(LetterOffsets().begin(), LetterOffsets().end()),
-          wordsOf_(length), key_(length, 0), changed_(length, 0), singleBest_(length, 0), pairBest_(length, 0)
+        : model_(model), cancel_(cancel), cipher_(walk.Symbols()),
+          plain_(cipher_.begin(), cipher_.begin() + static_cast<std::ptrdiff_t>(columns.symbolEnd)), columns_(columns),
+          wordsOf_(columns.length), key_(columns.length, 0), changed_(columns.length, 0),
+          singleBest_(columns.length, 0), pairBest_(columns.length, 0)
     {
         if (withWords)
-            FindWords(walk, length);
-        const auto &positions = walk.Positions();
-        for (std::size_t i = ContextLength; i < symbolEnd; ++i)
-            if (cipher_[i] < Letters)
-                letters_[positions[i] % length].push_back(static_cast<std::uint32_t>(i));
-        // Letters come in order, and so do the quadgrams over them.
-        for (std::size_t j = 0; j < length; ++j) {
-            auto &ends = affected_[j];
-            for (const std::uint32_t i : letters_[j])
-                for (std::uint32_t e = ends.empty() ? i : std::max(i, ends.back() + 1); e < i + 4 && e < symbolEnd; ++e)
-                    ends.push_back(e);
-            // A quadgram with one letter of the column takes the row of
-            // that letter and place; one with more, on keywords shorter than
-            // four letters, a row of its own.
-            auto &rows = rowOf_[j];
-            rows.assign(ends.size(), NoRow);
-            std::size_t first = 0;
-            for (const std::uint32_t i : letters_[j]) {
-                while (ends[first] < i)
-                    ++first;
-                for (std::size_t q = first; q < ends.size() && ends[q] <= i + 3; ++q) {
-                    const std::uint32_t row = LetterRow(3 - (ends[q] - i), cipher_[i]);
-                    if (rows[q] == NoRow) {
-                        rows[q] = row;
-                        continue;
-                    }
-                    const std::uint32_t sum = static_cast<std::uint32_t>(offsets_.size());
-                    for (int k = 0; k < Letters; ++k)
-                        offsets_.push_back(offsets_[rows[q] + k] + offsets_[row + k]);
-                    rows[q] = sum;
-                }
-            }
-        }
+            FindWords(walk, columns.length);
     }
 
     void StartFrom(const std::vector<std::uint8_t> &key)
@@ -143,7 +168,7 @@ public:
             long best = -1;
             for (int k = 0; k < Letters; ++k) {
                 long cost = 0;
-                for (const std::uint32_t i : letters_[j])
+                for (const std::uint32_t i : columns_.letters[j])
                     cost += model_.UnigramCost(PlainLetter(cipher_[i], k));
                 if (best < 0 || cost < best) {
                     best = cost;
@@ -264,11 +289,11 @@ private:
     {
         std::fill(std::begin(costs), std::end(costs), 0);
         const std::uint8_t *table = model_.Quadgrams();
-        const auto &ends = affected_[j];
-        const auto &rows = rowOf_[j];
+        const auto &ends = columns_.affected[j];
+        const auto &rows = columns_.rowOf[j];
         const int kept = key_[j];
         for (std::size_t q = 0; q < ends.size(); ++q) {
-            const int *offsets = &offsets_[rows[q]];
+            const int *offsets = &columns_.offsets[rows[q]];
             const std::uint8_t *row = table + IndexAt(ends[q]) - offsets[kept];
             for (int k = 0; k < Letters; ++k)
                 costs[k] += row[offsets[k]];
@@ -319,7 +344,7 @@ private:
         if (key_[j] != shift)
             changed_[j] = ++clock_;
         key_[j] = static_cast<std::uint8_t>(shift);
-        for (const std::uint32_t i : letters_[j])
+        for (const std::uint32_t i : columns_.letters[j])
             plain_[i] = static_cast<std::uint8_t>(PlainLetter(cipher_[i], shift));
     }
 
@@ -375,24 +400,24 @@ private:
         long costs[Letters][Letters] = {};
         long alone[Letters] = {};
         long aloneNext[Letters] = {};
-        const auto &ends = affected_[j];
-        const auto &endsNext = affected_[next];
-        const auto &rows = rowOf_[j];
-        const auto &rowsNext = rowOf_[next];
+        const auto &ends = columns_.affected[j];
+        const auto &endsNext = columns_.affected[next];
+        const auto &rows = columns_.rowOf[j];
+        const auto &rowsNext = columns_.rowOf[next];
         for (std::size_t a = 0, b = 0; a < ends.size() || b < endsNext.size();) {
             if (b == endsNext.size() || (a < ends.size() && ends[a] < endsNext[b])) {
-                const int *offset = &offsets_[rows[a]];
+                const int *offset = &columns_.offsets[rows[a]];
                 const std::uint8_t *row = table + IndexAt(ends[a++]) - offset[start];
                 for (int k = 0; k < Letters; ++k)
                     alone[k] += row[offset[k]];
             } else if (a == ends.size() || endsNext[b] < ends[a]) {
-                const int *offset = &offsets_[rowsNext[b]];
+                const int *offset = &columns_.offsets[rowsNext[b]];
                 const std::uint8_t *row = table + IndexAt(endsNext[b++]) - offset[startNext];
                 for (int k = 0; k < Letters; ++k)
                     aloneNext[k] += row[offset[k]];
             } else {
-                const int *offset = &offsets_[rows[a]];
-                const int *offsetNext = &offsets_[rowsNext[b]];
+                const int *offset = &columns_.offsets[rows[a]];
+                const int *offsetNext = &columns_.offsets[rowsNext[b]];
                 const std::uint8_t *rows = table + IndexAt(ends[a]) - offset[start] - offsetNext[startNext];
                 for (int k = 0; k < Letters; ++k) {
                     const std::uint8_t *row = rows + offset[k];
@@ -435,14 +460,7 @@ private:
     const std::atomic<bool> *cancel_;
     const std::vector<std::uint8_t> &cipher_;
     std::vector<std::uint8_t> plain_;
-    std::vector<std::vector<std::uint32_t>> letters_;  // per keyword letter: the letters it shifts
-    std::vector<std::vector<std::uint32_t>> affected_; // per keyword letter: the quadgrams over them, by last symbol
-    // Per keyword letter and quadgram over its letters, where in offsets_
-    // its row is: 26 numbers, the table index its letters add for each
-    // keyword letter.
-    std::vector<std::vector<std::uint32_t>> rowOf_;
-    std::vector<int> offsets_;
-    static constexpr std::uint32_t NoRow = UINT32_MAX;
+    const KeyColumns &columns_;
     std::vector<std::vector<std::uint32_t>> wordsOf_; // per keyword letter: the words over its letters
     struct Word
     {
@@ -502,14 +520,14 @@ public:
                                                    QuadgramWeight[n]};
                 }
             }
-            for (int k = 0; k < Letters; ++k) {
-                int offset = 0;
-                for (int n = 0; n < 4; ++n) {
-                    const std::size_t i = e - 3 + static_cast<std::size_t>(n);
-                    if (symbols[i] < Letters && positions[i] % length == static_cast<std::size_t>(step))
-                        offset += PlainLetter(symbols[i], k) * QuadgramWeight[n];
-                }
-                target.offsets.push_back(offset);
+            const std::size_t first = target.offsets.size();
+            target.offsets.resize(first + Letters, 0);
+            for (int n = 0; n < 4; ++n) {
+                const std::size_t i = e - 3 + static_cast<std::size_t>(n);
+                if (symbols[i] < Letters && positions[i] % length == static_cast<std::size_t>(step))
+                    for (int k = 0; k < Letters; ++k)
+                        target.offsets[first + static_cast<std::size_t>(k)] +=
+                            PlainLetter(symbols[i], k) * QuadgramWeight[n];
             }
             for (int n = 0; n < q.earlierCount; ++n)
                 target.slots.push_back(q.earlier[n].slot);
@@ -814,19 +832,28 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
 
     // Every length in every language climbed once from its columns' likeliest
     // letters.
-    std::vector<LengthResult> results;
-    for (const Language language : languages) {
-        const LanguageModel &model = LanguageModel::Builtin(language);
-        for (const std::size_t length : lengths) {
-            KeySearch search(model, walk, length, symbolEnd, options.Cancel);
+    // The results by language, then length. The columns of each length
+    // serve every search at that length.
+    std::map<std::size_t, KeyColumns> columnsByLength;
+    const auto columnsOf = [&](std::size_t length) -> const KeyColumns & {
+        auto found = columnsByLength.find(length);
+        if (found == columnsByLength.end())
+            found = columnsByLength.emplace(length, KeyColumns(walk, length, symbolEnd)).first;
+        return found->second;
+    };
+    std::vector<LengthResult> results(languages.size() * lengths.size());
+    for (std::size_t n = 0; n < lengths.size(); ++n) {
+        const std::size_t length = lengths[n];
+        for (std::size_t l = 0; l < languages.size(); ++l) {
+            KeySearch search(LanguageModel::Builtin(languages[l]), walk, columnsOf(length), options.Cancel);
             search.StartFromSingleLetters();
             search.Climb(false);
             if (cancelled()) {
                 analysis.Cancelled = true;
                 return analysis;
             }
-            results.push_back(
-                {language, length, search.Keyword(), search.TotalCost() + LetterPenalty * static_cast<long>(length)});
+            results[l * lengths.size() + n] = {languages[l], length, search.Keyword(),
+                                               search.TotalCost() + LetterPenalty * static_cast<long>(length)};
             progress(++done / steps);
         }
     }
@@ -854,7 +881,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
             analysis.Cancelled = true;
             return analysis;
         }
-        KeySearch search(LanguageModel::Builtin(result.language), walk, result.length, symbolEnd, nullptr, true);
+        KeySearch search(LanguageModel::Builtin(result.language), walk, columnsOf(result.length), nullptr, true);
         search.StartFrom(keyOf(result.keyword));
         result.cost = search.TotalCost() + LetterPenalty * static_cast<long>(result.length);
     }
@@ -868,7 +895,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
         if (result.length < 2 || result.length * BeamCharactersPerLetter < characters)
             continue;
         const LanguageModel &model = LanguageModel::Builtin(result.language);
-        KeySearch search(model, walk, result.length, symbolEnd, options.Cancel, withWords);
+        KeySearch search(model, walk, columnsOf(result.length), options.Cancel, withWords);
         search.StartFrom(
             BeamSearch(model, walk, result.length, symbolEnd).Best(beamWidth, options.Cancel, beamBuffers));
         search.Climb(false);
@@ -886,7 +913,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
         LengthResult &result = results[n];
         if (static_cast<double>(result.cost) > refinedCost)
             break;
-        KeySearch search(LanguageModel::Builtin(result.language), walk, result.length, symbolEnd, options.Cancel,
+        KeySearch search(LanguageModel::Builtin(result.language), walk, columnsOf(result.length), options.Cancel,
                          withWords);
         search.StartFrom(keyOf(result.keyword));
         search.Climb(true);
@@ -915,7 +942,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
     for (std::size_t n = 0; n < distinct.size() && n < options.Candidates; ++n) {
         const LengthResult &result = distinct[n];
         const std::size_t length = result.keyword.size();
-        KeySearch search(LanguageModel::Builtin(result.language), walk, length, symbolEnd, nullptr);
+        KeySearch search(LanguageModel::Builtin(result.language), walk, columnsOf(length), nullptr);
         search.StartFrom(keyOf(result.keyword));
         ConfidenceEvidence evidence;
         const long nextCost = distinct[n == 0 ? 1 : 0].cost;
