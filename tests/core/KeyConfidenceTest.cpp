@@ -100,6 +100,18 @@ TEST(RecoverKeywords, PrefersADecryptionOfKnownWords)
         ExpectFound(c);
 }
 
+TEST(RecoverKeywords, WeighsAKnownWordByHowFrequentItIs)
+{
+    // Four characters per keyword letter: texts whose keyword is lost, for
+    // one with a letter wrong, when every known word counts the same.
+    const HeldOutCase cases[] = {
+        {"de", 444, 44, "FSKONVNZXDH"},
+        {"en", 526, 56, "RZHTSDIZQDRFMO"},
+    };
+    for (const HeldOutCase &c : cases)
+        ExpectFound(c);
+}
+
 TEST(KeyConfidence, OfKeywordsReportedSureNineteenInTwentyAreRight)
 {
     int reported = 0, reportedRight = 0, right = 0, texts = 0;

@@ -44,9 +44,9 @@ constexpr std::size_t LengthsBeamed = 16;
 constexpr std::size_t BeamWidth = 2000;
 constexpr std::size_t BeamNarrowest = 16;
 constexpr std::size_t BeamFullWidthCharacters = 50;
-// A known word counts as 2 nats, on texts of up to 200 characters: longer
-// ones have quadgrams enough, and the words would cost the climbing twice
-// its time.
+// A known word counts as 2 nats beyond what its frequency adds, on texts of
+// up to 200 characters: longer ones have quadgrams enough, and the words
+// would cost the climbing twice its time.
 constexpr int KnownWordGain = 2 * CostScale;
 constexpr std::size_t WordsCharacters = 200;
 constexpr std::uint32_t ShortestWord = 2;
@@ -325,9 +325,10 @@ private:
         }
     }
 
-    // A known word of two letters or more makes the text likelier by a fixed
-    // share: the quadgrams see only four symbols at a time, a decryption
-    // made of real words is more.
+    // A known word of two letters or more is as likely as the words say
+    // where they say it more than the quadgrams over its letters and the
+    // boundary after it do: the quadgrams see only four symbols at a time,
+    // and a frequent word is likelier than its parts.
     int WordTerm(std::size_t w) const
     {
         const Word &word = words_[w];
@@ -336,7 +337,21 @@ private:
         spelling_.clear();
         for (std::uint32_t i = word.start; i < word.end; ++i)
             spelling_ += plain_[i] < Letters ? static_cast<char>('A' + plain_[i]) : '_';
-        return model_.WordCost(spelling_) < 0 ? 0 : -KnownWordGain;
+        const int known = model_.WordCost(spelling_);
+        if (known < 0)
+            return 0;
+        // The quadgrams of the word alone, as if it began a text: the
+        // term then changes only with the word's own letters.
+        int parts = 0;
+        int a = Boundary, b = Boundary, c = Boundary;
+        for (std::uint32_t i = word.start; i <= word.end; ++i) {
+            const int d = i < word.end ? plain_[i] : Boundary;
+            parts += model_.Cost(a, b, c, d);
+            a = b;
+            b = c;
+            c = d;
+        }
+        return std::min(0, known - parts) - KnownWordGain;
     }
 
     void SetColumn(std::size_t j, int shift)
