@@ -26,7 +26,8 @@ QFont OwnCopy(const QFont &font)
 
 } // namespace
 
-ParagraphWrapper::ParagraphWrapper(const QFont &font, const QTextOption &option, qreal width) : width_(width)
+ParagraphWrapper::ParagraphWrapper(const QFont &font, const QTextOption &option, qreal width)
+    : tables_(font, option, width), width_(width)
 {
     layout_.setFont(OwnCopy(font));
     layout_.setTextOption(option);
@@ -55,6 +56,8 @@ const std::vector<int> &ParagraphWrapper::Wrap(const QString &paragraph)
 
 void ParagraphWrapper::WrapLine(const QString &paragraph)
 {
+    if (tables_.Wrap(paragraph, lengths_))
+        return;
     qsizetype start = 0;
     qsizetype window = kWindow;
     for (;;) {
