@@ -16,8 +16,9 @@
 namespace {
 
 // The characters the tables know: those of cipher text made from German
-// prose. Digits are not among them: Qt's break opportunities around a number
-// depend on more than the two characters beside them.
+// prose. Digits are not among them: by Unicode's rules the break
+// opportunities inside a number depend on more than the two characters
+// beside them.
 const QString kCharacters =
     QStringLiteral(" ABCDEFGHIJKLMNOPQRSTUVWXYZ\u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00DF.,;:!?-'\"()");
 
