@@ -17,8 +17,8 @@
 // Qt's choice of a line's end looks no further than the word after it; the
 // line that reaches the window's end is laid out again in the next window.
 //
-// A line that TableWrapper knows how to break, cipher text above all, it
-// breaks without laying it out.
+// A window that TableWrapper knows how to break, cipher text above all, is
+// broken without laying it out.
 class ParagraphWrapper
 {
 public:
@@ -49,4 +49,5 @@ private:
     TableWrapper tables_;
     qreal width_;
     std::vector<int> lengths_;
+    std::vector<int> windowLengths_; // of the lines of a window, from the tables
 };

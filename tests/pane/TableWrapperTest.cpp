@@ -122,6 +122,30 @@ TEST_F(TableWrapperTest, BreaksEveryLineItKnowsAsQtDoes)
     }
 }
 
+// ParagraphWrapper breaks a long line a window at a time, the tables
+// breaking each window they know: still Qt's lines of the whole line.
+TEST_F(TableWrapperTest, LongLinesOfCapitalsWrapAsQtWrapsThemWhole)
+{
+    QString prose;
+    for (const QString &line : KnownLines()) {
+        if (prose.size() > 6000)
+            break;
+        prose += line + u' ';
+    }
+    const std::vector<std::pair<const char *, QString>> rows = {
+        {"prose", prose},
+        {"one letter, no break opportunity", QString(3000, u'A')},
+        {"a run without break opportunities across windows", QString(700, u'W') + QString(1500, u'\u00C4') + " DA"},
+    };
+    for (qreal width : {41., 333.}) {
+        for (const auto &[what, line] : rows) {
+            SCOPED_TRACE(std::string(what) + " at width " + std::to_string(width));
+            ParagraphWrapper wrapper(PaneFont(), PaneOption(), width);
+            EXPECT_EQ(wrapper.Wrap(line), QtsLengths(line, PaneFont(), PaneOption(), width));
+        }
+    }
+}
+
 // Kerned pairs are what makes a table of single widths wrong: the test above
 // sees them only if the pane's font kerns capitals.
 TEST_F(TableWrapperTest, ThePanesFontKernsCapitals)
