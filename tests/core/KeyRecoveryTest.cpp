@@ -148,6 +148,47 @@ TEST(RecoverKeywords, FindsTheKeywordOfGermanCipherText)
     }
 }
 
+// The quadgram cost of the text that keyword decrypts cipher to, counted
+// from scratch.
+long DecryptedCost(const Lines &cipher, const std::string &keyword, Language language)
+{
+    KeywordCipher decrypt(keyword, CipherDirection::Decrypt);
+    Lines plain = cipher;
+    for (auto &line : plain)
+        decrypt.ApplyToLine(line);
+    const auto &model = keyrecovery::LanguageModel::Builtin(language);
+    const CipherWalk walk(plain);
+    const auto &s = walk.Symbols();
+    long cost = 0;
+    for (std::size_t e = 3; e < s.size(); ++e)
+        cost += model.Cost(s[e - 3], s[e - 2], s[e - 1], s[e]);
+    return cost;
+}
+
+TEST(RecoverKeywords, LeavesNoLetterNorPairOfNeighboursThatWouldMakeTheTextLikelier)
+{
+    // Over 200 characters, where words do not count: the best keyword is one
+    // that no change of one letter, nor of two neighbouring letters, makes
+    // likelier. Short keywords put letters of one column into one quadgram.
+    for (const char *keyword : {"K", "AB", "SEE", "ZUGVOGEL", "QUADRATWURZELN"}) {
+        const Lines cipher = Encrypt(keyword, kPlainText);
+        const auto found = RecoverKeywords(cipher);
+        ASSERT_EQ(found.size(), 1u) << keyword;
+        const std::string best = found[0].Keyword;
+        const long cost = DecryptedCost(cipher, best, found[0].Language);
+        for (std::size_t j = 0; j < best.size(); ++j) {
+            const std::size_t next = (j + 1) % best.size();
+            for (char letter = 'A'; letter <= 'Z'; ++letter)
+                for (char nextLetter = 'A'; nextLetter <= 'Z'; ++nextLetter) {
+                    std::string other = best;
+                    other[j] = letter;
+                    other[next] = next == j ? letter : nextLetter;
+                    ASSERT_GE(DecryptedCost(cipher, other, found[0].Language), cost) << keyword << " " << other;
+                }
+        }
+    }
+}
+
 TEST(RecoverKeywords, LineBreaksUseNoKeyPositionAndSmallLettersCountAsCapitals)
 {
     // The same characters in one line, in lower case.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
 
 using namespace keyrecovery;
@@ -52,10 +53,90 @@ constexpr std::uint32_t ShortestWord = 2;
 constexpr int Restarts = 20;
 constexpr int IdleRestarts = 6;
 
+// What each symbol of a quadgram, first to last, adds to its table index.
+constexpr int SymbolPairs = Symbols * Symbols;
+constexpr int QuadgramWeight[] = {SymbolPairs * Symbols, SymbolPairs, Symbols, 1};
+
 int PlainLetter(int cipherLetter, int shift)
 {
     return cipherLetter >= shift ? cipherLetter - shift : cipherLetter + Letters - shift;
 }
+
+// The rows of the index that one letter adds to its quadgram's, for each
+// keyword letter: by the letter's place in the quadgram and cipher letter.
+std::uint32_t LetterRow(std::uint32_t place, int cipherLetter)
+{
+    return (place * Letters + static_cast<std::uint32_t>(cipherLetter)) * Letters;
+}
+
+const std::vector<int> &LetterOffsets()
+{
+    static const std::vector<int> offsets = [] {
+        std::vector<int> rows(4 * Letters * Letters);
+        for (std::uint32_t place = 0; place < 4; ++place)
+            for (int c = 0; c < Letters; ++c)
+                for (int k = 0; k < Letters; ++k)
+                    rows[LetterRow(place, c) + static_cast<std::uint32_t>(k)] =
+                        PlainLetter(c, k) * QuadgramWeight[place];
+        return rows;
+    }();
+    return offsets;
+}
+
+// The letters of each keyword letter's column and the quadgrams over them,
+// for one keyword length: the same in either language.
+struct KeyColumns
+{
+    KeyColumns(const CipherWalk &walk, std::size_t keyLength, std::size_t end)
+        : length(keyLength), symbolEnd(end), letters(length), affected(length), rowOf(length),
+          offsets(LetterOffsets().begin(), LetterOffsets().end())
+    {
+        const auto &cipher = walk.Symbols();
+        const auto &positions = walk.Positions();
+        for (std::size_t i = ContextLength; i < symbolEnd; ++i)
+            if (cipher[i] < Letters)
+                letters[positions[i] % length].push_back(static_cast<std::uint32_t>(i));
+        // Letters come in order, and so do the quadgrams over them.
+        for (std::size_t j = 0; j < length; ++j) {
+            auto &ends = affected[j];
+            for (const std::uint32_t i : letters[j])
+                for (std::uint32_t e = ends.empty() ? i : std::max(i, ends.back() + 1); e < i + 4 && e < symbolEnd; ++e)
+                    ends.push_back(e);
+            // A quadgram with one letter of the column takes the row of
+            // that letter and place; one with more, on keywords shorter than
+            // four letters, a row of its own.
+            auto &rows = rowOf[j];
+            rows.assign(ends.size(), NoRow);
+            std::size_t first = 0;
+            for (const std::uint32_t i : letters[j]) {
+                while (ends[first] < i)
+                    ++first;
+                for (std::size_t q = first; q < ends.size() && ends[q] <= i + 3; ++q) {
+                    const std::uint32_t row = LetterRow(3 - (ends[q] - i), cipher[i]);
+                    if (rows[q] == NoRow) {
+                        rows[q] = row;
+                        continue;
+                    }
+                    const std::uint32_t sum = static_cast<std::uint32_t>(offsets.size());
+                    for (int k = 0; k < Letters; ++k)
+                        offsets.push_back(offsets[rows[q] + k] + offsets[row + k]);
+                    rows[q] = sum;
+                }
+            }
+        }
+    }
+
+    std::size_t length;
+    std::size_t symbolEnd;                            // the symbols looked at
+    std::vector<std::vector<std::uint32_t>> letters;  // per keyword letter: the letters it shifts
+    std::vector<std::vector<std::uint32_t>> affected; // per keyword letter: the quadgrams over them, by last symbol
+    // Per keyword letter and quadgram over its letters, where in offsets its
+    // row is: 26 numbers, the table index its letters add for each keyword
+    // letter.
+    std::vector<std::vector<std::uint32_t>> rowOf;
+    std::vector<int> offsets;
+    static constexpr std::uint32_t NoRow = UINT32_MAX;
+};
 
 // Hill climbing over the letters of a keyword of one length: each keyword
 // letter decides the column of letters that it shifts, and the German
@@ -63,25 +144,15 @@ int PlainLetter(int cipherLetter, int shift)
 class KeySearch
 {
 public:
-    KeySearch(const LanguageModel &model, const CipherWalk &walk, std::size_t length, std::size_t symbolEnd,
+    KeySearch(const LanguageModel &model, const CipherWalk &walk, const KeyColumns &columns,
               const std::atomic<bool> *cancel, bool withWords = false)
-        : model_(model), cancel_(cancel), cipher_(walk.Symbols()), plain_(cipher_.begin(), cipher_.begin() + symbolEnd),
-          letters_(length), affected_(length), wordsOf_(length), key_(length, 0)
+        : model_(model), cancel_(cancel), cipher_(walk.Symbols()),
+          plain_(cipher_.begin(), cipher_.begin() + static_cast<std::ptrdiff_t>(columns.symbolEnd)), columns_(columns),
+          wordsOf_(columns.length), key_(columns.length, 0), changed_(columns.length, 0),
+          singleBest_(columns.length, 0), pairBest_(columns.length, 0)
     {
         if (withWords)
-            FindWords(walk, length);
-        const auto &positions = walk.Positions();
-        for (std::size_t i = ContextLength; i < symbolEnd; ++i)
-            if (cipher_[i] < Letters)
-                letters_[positions[i] % length].push_back(static_cast<std::uint32_t>(i));
-        for (std::size_t j = 0; j < length; ++j) {
-            auto &ends = affected_[j];
-            for (const std::uint32_t i : letters_[j])
-                for (std::uint32_t e = i; e < i + 4 && e < symbolEnd; ++e)
-                    ends.push_back(e);
-            std::sort(ends.begin(), ends.end());
-            ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
-        }
+            FindWords(walk, columns.length);
     }
 
     void StartFrom(const std::vector<std::uint8_t> &key)
@@ -97,7 +168,7 @@ public:
             long best = -1;
             for (int k = 0; k < Letters; ++k) {
                 long cost = 0;
-                for (const std::uint32_t i : letters_[j])
+                for (const std::uint32_t i : columns_.letters[j])
                     cost += model_.UnigramCost(PlainLetter(cipher_[i], k));
                 if (best < 0 || cost < best) {
                     best = cost;
@@ -168,19 +239,18 @@ public:
     {
         weakest = LongestMargin;
         doubt = 0;
+        long costs[Letters];
         for (std::size_t j = 0; j < key_.size(); ++j) {
             const int kept = key_[j];
-            const long keptCost = Cost(affected_[j]);
+            ColumnCosts(j, costs);
             double others = 0;
             for (int k = 0; k < Letters; ++k) {
                 if (k == kept)
                     continue;
-                SetColumn(j, k);
-                const double margin = static_cast<double>(Cost(affected_[j]) - keptCost) / CostScale;
+                const double margin = static_cast<double>(costs[k] - costs[kept]) / CostScale;
                 weakest = std::min(weakest, margin);
                 others += std::exp(-margin);
             }
-            SetColumn(j, kept);
             doubt += std::log1p(others);
         }
     }
@@ -196,26 +266,38 @@ public:
     }
 
 private:
-    int CostAt(std::size_t e) const
+    // The table index of the quadgram that ends at symbol e.
+    int IndexAt(std::size_t e) const
     {
-        return model_
-            .Quadgrams()[((plain_[e - 3] * Symbols + plain_[e - 2]) * Symbols + plain_[e - 1]) * Symbols + plain_[e]];
+        return ((plain_[e - 3] * Symbols + plain_[e - 2]) * Symbols + plain_[e - 1]) * Symbols + plain_[e];
     }
 
-    long Cost(const std::vector<std::uint32_t> &ends) const
+    int CostAt(std::size_t e) const { return model_.Quadgrams()[IndexAt(e)]; }
+
+    long WordCosts(const std::vector<std::uint32_t> &words) const
     {
         long cost = 0;
-        for (const std::uint32_t e : ends)
-            cost += CostAt(e);
-        return cost;
-    }
-
-    long Cost(const std::vector<std::uint32_t> &ends, const std::vector<std::uint32_t> &words) const
-    {
-        long cost = Cost(ends);
         for (const std::uint32_t w : words)
             cost += WordTerm(w);
         return cost;
+    }
+
+    // The cost of the quadgrams over column j's letters for each of its 26
+    // letters, the others kept: each quadgram's index less the part of the
+    // column's letters, plus that part for each letter in turn.
+    void ColumnCosts(std::size_t j, long (&costs)[Letters]) const
+    {
+        std::fill(std::begin(costs), std::end(costs), 0);
+        const std::uint8_t *table = model_.Quadgrams();
+        const auto &ends = columns_.affected[j];
+        const auto &rows = columns_.rowOf[j];
+        const int kept = key_[j];
+        for (std::size_t q = 0; q < ends.size(); ++q) {
+            const int *offsets = &columns_.offsets[rows[q]];
+            const std::uint8_t *row = table + IndexAt(ends[q]) - offsets[kept];
+            for (int k = 0; k < Letters; ++k)
+                costs[k] += row[offsets[k]];
+        }
     }
 
     // Whole words: runs of letters with a boundary before and after, the
@@ -259,55 +341,118 @@ private:
 
     void SetColumn(std::size_t j, int shift)
     {
+        if (key_[j] != shift)
+            changed_[j] = ++clock_;
         key_[j] = static_cast<std::uint8_t>(shift);
-        for (const std::uint32_t i : letters_[j])
+        for (const std::uint32_t i : columns_.letters[j])
             plain_[i] = static_cast<std::uint8_t>(PlainLetter(cipher_[i], shift));
     }
 
+    // Whether no keyword letter that shares a quadgram with the count letters
+    // from first on has changed since the time given. Words reach further:
+    // with them, every letter may have.
+    bool Settled(std::size_t first, std::size_t count, std::uint64_t since) const
+    {
+        if (since == 0 || !words_.empty())
+            return false;
+        const std::size_t length = key_.size();
+        const std::size_t reach = std::min(length, count + 6);
+        for (std::size_t d = 0, j = (first + 3 * length - 3) % length; d < reach; ++d, j = (j + 1) % length)
+            if (changed_[j] > since)
+                return false;
+        return true;
+    }
+
+    // A letter already the best for its neighbours stays so while they do.
     bool BestSingle(std::size_t j)
     {
+        if (Settled(j, 1, singleBest_[j]))
+            return false;
         const int start = key_[j];
-        int best = start;
-        long bestCost = Cost(affected_[j], wordsOf_[j]);
-        for (int k = 0; k < Letters; ++k) {
-            if (k == start)
-                continue;
-            SetColumn(j, k);
-            if (const long cost = Cost(affected_[j], wordsOf_[j]); cost < bestCost) {
-                bestCost = cost;
-                best = k;
+        long costs[Letters];
+        ColumnCosts(j, costs);
+        if (!wordsOf_[j].empty()) {
+            for (int k = 0; k < Letters; ++k) {
+                SetColumn(j, k);
+                costs[k] += WordCosts(wordsOf_[j]);
             }
+            SetColumn(j, start);
         }
+        int best = start;
+        for (int k = 0; k < Letters; ++k)
+            if (costs[k] < costs[best])
+                best = k;
         SetColumn(j, best);
+        singleBest_[j] = ++clock_;
         return best != start;
     }
 
+    // The cost of the quadgrams over two columns' letters for each pair of
+    // their letters: those over one of the columns only depend on its letter
+    // alone, and only those over both on the pair.
     bool BestPair(std::size_t j, std::size_t next)
     {
-        pairEnds_.clear();
-        std::set_union(affected_[j].begin(), affected_[j].end(), affected_[next].begin(), affected_[next].end(),
-                       std::back_inserter(pairEnds_));
+        if (Settled(j, 2, pairBest_[j]))
+            return false;
+        const int start = key_[j];
+        const int startNext = key_[next];
+        const std::uint8_t *table = model_.Quadgrams();
+        long costs[Letters][Letters] = {};
+        long alone[Letters] = {};
+        long aloneNext[Letters] = {};
+        const auto &ends = columns_.affected[j];
+        const auto &endsNext = columns_.affected[next];
+        const auto &rows = columns_.rowOf[j];
+        const auto &rowsNext = columns_.rowOf[next];
+        for (std::size_t a = 0, b = 0; a < ends.size() || b < endsNext.size();) {
+            if (b == endsNext.size() || (a < ends.size() && ends[a] < endsNext[b])) {
+                const int *offset = &columns_.offsets[rows[a]];
+                const std::uint8_t *row = table + IndexAt(ends[a++]) - offset[start];
+                for (int k = 0; k < Letters; ++k)
+                    alone[k] += row[offset[k]];
+            } else if (a == ends.size() || endsNext[b] < ends[a]) {
+                const int *offset = &columns_.offsets[rowsNext[b]];
+                const std::uint8_t *row = table + IndexAt(endsNext[b++]) - offset[startNext];
+                for (int k = 0; k < Letters; ++k)
+                    aloneNext[k] += row[offset[k]];
+            } else {
+                const int *offset = &columns_.offsets[rows[a]];
+                const int *offsetNext = &columns_.offsets[rowsNext[b]];
+                const std::uint8_t *rows = table + IndexAt(ends[a]) - offset[start] - offsetNext[startNext];
+                for (int k = 0; k < Letters; ++k) {
+                    const std::uint8_t *row = rows + offset[k];
+                    for (int kNext = 0; kNext < Letters; ++kNext)
+                        costs[k][kNext] += row[offsetNext[kNext]];
+                }
+                ++a;
+                ++b;
+            }
+        }
         pairWords_.clear();
         std::set_union(wordsOf_[j].begin(), wordsOf_[j].end(), wordsOf_[next].begin(), wordsOf_[next].end(),
                        std::back_inserter(pairWords_));
-        const int start = key_[j];
-        const int startNext = key_[next];
-        int best = start;
-        int bestNext = startNext;
-        long bestCost = Cost(pairEnds_, pairWords_);
         for (int k = 0; k < Letters; ++k) {
-            SetColumn(j, k);
+            if (!pairWords_.empty())
+                SetColumn(j, k);
             for (int kNext = 0; kNext < Letters; ++kNext) {
-                SetColumn(next, kNext);
-                if (const long cost = Cost(pairEnds_, pairWords_); cost < bestCost) {
-                    bestCost = cost;
-                    best = k;
-                    bestNext = kNext;
+                costs[k][kNext] += alone[k] + aloneNext[kNext];
+                if (!pairWords_.empty()) {
+                    SetColumn(next, kNext);
+                    costs[k][kNext] += WordCosts(pairWords_);
                 }
             }
         }
+        int best = start;
+        int bestNext = startNext;
+        for (int k = 0; k < Letters; ++k)
+            for (int kNext = 0; kNext < Letters; ++kNext)
+                if (costs[k][kNext] < costs[best][bestNext]) {
+                    best = k;
+                    bestNext = kNext;
+                }
         SetColumn(j, best);
         SetColumn(next, bestNext);
+        pairBest_[j] = ++clock_;
         return best != start || bestNext != startNext;
     }
 
@@ -315,18 +460,21 @@ private:
     const std::atomic<bool> *cancel_;
     const std::vector<std::uint8_t> &cipher_;
     std::vector<std::uint8_t> plain_;
-    std::vector<std::vector<std::uint32_t>> letters_;  // per keyword letter: the letters it shifts
-    std::vector<std::vector<std::uint32_t>> affected_; // per keyword letter: the quadgrams over them, by last symbol
-    std::vector<std::vector<std::uint32_t>> wordsOf_;  // per keyword letter: the words over its letters
+    const KeyColumns &columns_;
+    std::vector<std::vector<std::uint32_t>> wordsOf_; // per keyword letter: the words over its letters
     struct Word
     {
         std::uint32_t start, end; // symbols, end past the last letter
     };
     std::vector<Word> words_;
     mutable std::string spelling_;
-    std::vector<std::uint32_t> pairEnds_;
     std::vector<std::uint32_t> pairWords_;
     std::vector<std::uint8_t> key_;
+    // Per keyword letter, times on clock_ (0: never): when it last changed, and when it
+    // was last made the best given its neighbours, alone or (pairBest_) with
+    // the next letter.
+    std::vector<std::uint64_t> changed_, singleBest_, pairBest_;
+    std::uint64_t clock_ = 0;
 };
 
 // Beam search over the keyword letters in order: after each letter only the
@@ -338,10 +486,17 @@ private:
 class BeamSearch
 {
 public:
+    // A prefix and a letter after it. The costs of texts that short (see
+    // BeamCharactersPerLetter) fit an int.
+    struct Extension
+    {
+        int cost;
+        std::uint32_t choice; // prefix times 26 plus letter
+    };
+
     BeamSearch(const LanguageModel &model, const CipherWalk &walk, std::size_t length, std::size_t symbolEnd)
         : model_(model), length_(length), steps_(length)
     {
-        static constexpr int Weight[4] = {Symbols * Symbols * Symbols, Symbols * Symbols, Symbols, 1};
         const auto &symbols = walk.Symbols();
         const auto &positions = walk.Positions();
         for (std::size_t e = ContextLength; e < symbolEnd; ++e) {
@@ -359,40 +514,75 @@ public:
             for (int n = 0; n < 4; ++n) {
                 const std::size_t i = e - 3 + static_cast<std::size_t>(n);
                 if (symbols[i] >= Letters) {
-                    q.base += symbols[i] * Weight[n];
+                    q.base += symbols[i] * QuadgramWeight[n];
                 } else if (positions[i] % length != static_cast<std::size_t>(step)) {
                     q.earlier[q.earlierCount++] = {static_cast<std::uint8_t>(positions[i] % length), symbols[i],
-                                                   Weight[n]};
+                                                   QuadgramWeight[n]};
                 }
             }
-            for (int k = 0; k < Letters; ++k) {
-                int offset = 0;
-                for (int n = 0; n < 4; ++n) {
-                    const std::size_t i = e - 3 + static_cast<std::size_t>(n);
-                    if (symbols[i] < Letters && positions[i] % length == static_cast<std::size_t>(step))
-                        offset += PlainLetter(symbols[i], k) * Weight[n];
-                }
-                target.offsets.push_back(offset);
+            const std::size_t first = target.offsets.size();
+            target.offsets.resize(first + Letters, 0);
+            for (int n = 0; n < 4; ++n) {
+                const std::size_t i = e - 3 + static_cast<std::size_t>(n);
+                if (symbols[i] < Letters && positions[i] % length == static_cast<std::size_t>(step))
+                    for (int k = 0; k < Letters; ++k)
+                        target.offsets[first + static_cast<std::size_t>(k)] +=
+                            PlainLetter(symbols[i], k) * QuadgramWeight[n];
             }
+            for (int n = 0; n < q.earlierCount; ++n)
+                target.slots.push_back(q.earlier[n].slot);
             target.quadgrams.push_back(q);
+        }
+        for (Step &step : steps_) {
+            std::sort(step.slots.begin(), step.slots.end());
+            step.slots.erase(std::unique(step.slots.begin(), step.slots.end()), step.slots.end());
         }
     }
 
-    std::vector<std::uint8_t> Best(std::size_t width, const std::atomic<bool> *cancel)
+    // What the search works in, kept from one search to the next.
+    struct Buffers
+    {
+        std::vector<std::uint8_t> keys, nextKeys; // one row of length_ letters per prefix
+        std::vector<int> costs;
+        std::vector<Extension> extensions;
+        std::vector<std::uint32_t> groupOf;     // per prefix: where its letter costs are in groupCosts
+        std::vector<int> groupCosts;            // 26 per group
+        std::vector<std::uint32_t> groupByCode; // by the letters the step reaches back to
+    };
+
+    std::vector<std::uint8_t> Best(std::size_t width, const std::atomic<bool> *cancel, Buffers &buffers) const
     {
         const std::uint8_t *table = model_.Quadgrams();
-        std::vector<std::uint8_t> keys(length_, 0), nextKeys; // one row of length_ letters per prefix
-        std::vector<long> costs(1, 0);
-        std::vector<Extension> extensions;
-        long letterCost[Letters];
+        auto &[keys, nextKeys, costs, extensions, groupOf, groupCosts, groupByCode] = buffers;
+        keys.assign(length_, 0);
+        costs.assign(1, 0);
+        groupByCode.resize(GroupCodes, NoGroup);
         for (std::size_t s = 0; s < length_; ++s) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 break;
             const Step &step = steps_[s];
-            extensions.clear();
+            // Prefixes that agree in the letters that this step's quadgrams
+            // reach back to get the same costs for the step's letter: each
+            // such group is costed once. The letters make a code while they
+            // are few.
+            const bool grouped = step.slots.size() <= GroupedSlots;
+            groupOf.resize(costs.size());
+            groupCosts.clear();
             for (std::size_t b = 0; b < costs.size(); ++b) {
                 const std::uint8_t *key = &keys[b * length_];
-                std::fill(std::begin(letterCost), std::end(letterCost), costs[b]);
+                std::uint32_t code = 0;
+                if (grouped) {
+                    for (const std::uint8_t slot : step.slots)
+                        code = code * Letters + key[slot];
+                    if (groupByCode[code] != NoGroup) {
+                        groupOf[b] = groupByCode[code];
+                        continue;
+                    }
+                    groupByCode[code] = static_cast<std::uint32_t>(groupCosts.size());
+                }
+                groupOf[b] = static_cast<std::uint32_t>(groupCosts.size());
+                groupCosts.resize(groupCosts.size() + Letters, 0);
+                int *letterCost = &groupCosts[groupCosts.size() - Letters];
                 const int *offsets = step.offsets.data();
                 for (const Quadgram &q : step.quadgrams) {
                     int index = q.base;
@@ -403,8 +593,20 @@ public:
                         letterCost[k] += row[offsets[k]];
                     offsets += Letters;
                 }
+            }
+            if (grouped)
+                for (std::size_t b = 0; b < costs.size(); ++b) {
+                    std::uint32_t code = 0;
+                    for (const std::uint8_t slot : step.slots)
+                        code = code * Letters + keys[b * length_ + slot];
+                    groupByCode[code] = NoGroup;
+                }
+            extensions.resize(costs.size() * Letters);
+            Extension *extension = extensions.data();
+            for (std::size_t b = 0; b < costs.size(); ++b) {
+                const int *letterCost = &groupCosts[groupOf[b]];
                 for (int k = 0; k < Letters; ++k)
-                    extensions.push_back({letterCost[k], static_cast<std::uint32_t>(b), static_cast<std::uint8_t>(k)});
+                    *extension++ = {costs[b] + letterCost[k], static_cast<std::uint32_t>(b * Letters + k)};
             }
             const std::size_t kept = std::min(width, extensions.size());
             std::nth_element(extensions.begin(), extensions.begin() + static_cast<std::ptrdiff_t>(kept - 1),
@@ -413,8 +615,8 @@ public:
             costs.resize(kept);
             for (std::size_t n = 0; n < kept; ++n) {
                 const Extension &x = extensions[n];
-                std::copy_n(&keys[x.parent * length_], length_, &nextKeys[n * length_]);
-                nextKeys[n * length_ + s] = x.letter;
+                std::copy_n(&keys[x.choice / Letters * length_], length_, &nextKeys[n * length_]);
+                nextKeys[n * length_ + s] = static_cast<std::uint8_t>(x.choice % Letters);
                 costs[n] = x.cost;
             }
             keys.swap(nextKeys);
@@ -441,13 +643,12 @@ private:
     {
         std::vector<Quadgram> quadgrams; // those the letter of this step completes
         std::vector<int> offsets;        // per quadgram, 26: the index its letters of this step add
+        std::vector<std::uint8_t> slots; // the keyword letters before this step that its quadgrams use
     };
-    struct Extension
-    {
-        long cost;
-        std::uint32_t parent;
-        std::uint8_t letter;
-    };
+
+    static constexpr std::size_t GroupedSlots = 3;
+    static constexpr std::uint32_t GroupCodes = Letters * Letters * Letters;
+    static constexpr std::uint32_t NoGroup = UINT32_MAX;
 
     const LanguageModel &model_;
     std::size_t length_;
@@ -464,7 +665,9 @@ struct LengthResult
 
 // Lengths worth a climb: all while the text is short, otherwise those whose
 // coincidence rate ranks high, with their divisors, which rank as high.
-std::vector<std::size_t> LengthsToTry(const CipherWalk &walk, std::size_t longest, const std::atomic<bool> *cancel)
+// charted holds the rates of the first lengths, from 1 on.
+std::vector<std::size_t> LengthsToTry(const CipherWalk &walk, std::size_t longest, const std::vector<double> &charted,
+                                      const std::atomic<bool> *cancel)
 {
     std::vector<std::size_t> lengths;
     for (std::size_t length = 1; length <= longest; ++length)
@@ -475,7 +678,7 @@ std::vector<std::size_t> LengthsToTry(const CipherWalk &walk, std::size_t longes
     std::vector<double> rate(longest + 1);
     for (const std::size_t length : lengths)
         if (!(cancel && cancel->load(std::memory_order_relaxed)))
-            rate[length] = CoincidenceRate(walk, length);
+            rate[length] = length <= charted.size() ? charted[length - 1] : CoincidenceRate(walk, length);
     std::stable_sort(lengths.begin(), lengths.end(), [&](std::size_t a, std::size_t b) { return rate[a] > rate[b]; });
     lengths.resize(wanted);
     std::vector<std::size_t> withDivisors;
@@ -554,9 +757,17 @@ double CoincidenceRate(const CipherWalk &walk, std::size_t keyLength)
     std::vector<std::uint32_t> counts(keyLength * Letters);
     const auto &symbols = walk.Symbols();
     const auto &positions = walk.Positions();
-    for (std::size_t i = 0; i < symbols.size(); ++i)
+    // Characters take the positions one after another: the column of each
+    // is the last one's next.
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        if (positions[i] == CipherWalk::NoPosition)
+            continue;
         if (symbols[i] < Letters)
-            ++counts[positions[i] % keyLength * Letters + symbols[i]];
+            ++counts[column * Letters + symbols[i]];
+        if (++column == keyLength)
+            column = 0;
+    }
     double equal = 0;
     double pairs = 0;
     for (std::size_t j = 0; j < keyLength; ++j) {
@@ -606,7 +817,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
     std::vector<Language> languages(std::begin(keyrecovery::Languages), std::end(keyrecovery::Languages));
     if (options.ForcedLanguage)
         languages = {*options.ForcedLanguage};
-    const std::vector<std::size_t> lengths = LengthsToTry(walk, longest, options.Cancel);
+    const std::vector<std::size_t> lengths = LengthsToTry(walk, longest, analysis.CoincidenceRates, options.Cancel);
     const std::size_t climbed = std::min(characters, CharactersClimbed);
     const std::size_t beamWidth =
         std::clamp(BeamWidth * BeamFullWidthCharacters / std::max<std::size_t>(1, climbed), BeamNarrowest, BeamWidth);
@@ -621,19 +832,28 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
 
     // Every length in every language climbed once from its columns' likeliest
     // letters.
-    std::vector<LengthResult> results;
-    for (const Language language : languages) {
-        const LanguageModel &model = LanguageModel::Builtin(language);
-        for (const std::size_t length : lengths) {
-            KeySearch search(model, walk, length, symbolEnd, options.Cancel);
+    // The results by language, then length. The columns of each length
+    // serve every search at that length.
+    std::map<std::size_t, KeyColumns> columnsByLength;
+    const auto columnsOf = [&](std::size_t length) -> const KeyColumns & {
+        auto found = columnsByLength.find(length);
+        if (found == columnsByLength.end())
+            found = columnsByLength.emplace(length, KeyColumns(walk, length, symbolEnd)).first;
+        return found->second;
+    };
+    std::vector<LengthResult> results(languages.size() * lengths.size());
+    for (std::size_t n = 0; n < lengths.size(); ++n) {
+        const std::size_t length = lengths[n];
+        for (std::size_t l = 0; l < languages.size(); ++l) {
+            KeySearch search(LanguageModel::Builtin(languages[l]), walk, columnsOf(length), options.Cancel);
             search.StartFromSingleLetters();
             search.Climb(false);
             if (cancelled()) {
                 analysis.Cancelled = true;
                 return analysis;
             }
-            results.push_back(
-                {language, length, search.Keyword(), search.TotalCost() + LetterPenalty * static_cast<long>(length)});
+            results[l * lengths.size() + n] = {languages[l], length, search.Keyword(),
+                                               search.TotalCost() + LetterPenalty * static_cast<long>(length)};
             progress(++done / steps);
         }
     }
@@ -661,7 +881,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
             analysis.Cancelled = true;
             return analysis;
         }
-        KeySearch search(LanguageModel::Builtin(result.language), walk, result.length, symbolEnd, nullptr, true);
+        KeySearch search(LanguageModel::Builtin(result.language), walk, columnsOf(result.length), nullptr, true);
         search.StartFrom(keyOf(result.keyword));
         result.cost = search.TotalCost() + LetterPenalty * static_cast<long>(result.length);
     }
@@ -669,13 +889,15 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
 
     // The likeliest of them searched again by beam where their columns are
     // short.
+    BeamSearch::Buffers beamBuffers;
     for (std::size_t n = 0; n < std::min(LengthsBeamed, results.size()); ++n) {
         LengthResult &result = results[n];
         if (result.length < 2 || result.length * BeamCharactersPerLetter < characters)
             continue;
         const LanguageModel &model = LanguageModel::Builtin(result.language);
-        KeySearch search(model, walk, result.length, symbolEnd, options.Cancel, withWords);
-        search.StartFrom(BeamSearch(model, walk, result.length, symbolEnd).Best(beamWidth, options.Cancel));
+        KeySearch search(model, walk, columnsOf(result.length), options.Cancel, withWords);
+        search.StartFrom(
+            BeamSearch(model, walk, result.length, symbolEnd).Best(beamWidth, options.Cancel, beamBuffers));
         search.Climb(false);
         if (!keepIfBetter(result, search)) {
             analysis.Cancelled = true;
@@ -691,7 +913,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
         LengthResult &result = results[n];
         if (static_cast<double>(result.cost) > refinedCost)
             break;
-        KeySearch search(LanguageModel::Builtin(result.language), walk, result.length, symbolEnd, options.Cancel,
+        KeySearch search(LanguageModel::Builtin(result.language), walk, columnsOf(result.length), options.Cancel,
                          withWords);
         search.StartFrom(keyOf(result.keyword));
         search.Climb(true);
@@ -720,7 +942,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
     for (std::size_t n = 0; n < distinct.size() && n < options.Candidates; ++n) {
         const LengthResult &result = distinct[n];
         const std::size_t length = result.keyword.size();
-        KeySearch search(LanguageModel::Builtin(result.language), walk, length, symbolEnd, nullptr);
+        KeySearch search(LanguageModel::Builtin(result.language), walk, columnsOf(length), nullptr);
         search.StartFrom(keyOf(result.keyword));
         ConfidenceEvidence evidence;
         const long nextCost = distinct[n == 0 ? 1 : 0].cost;
