@@ -26,7 +26,8 @@ QFont OwnCopy(const QFont &font)
 
 } // namespace
 
-ParagraphWrapper::ParagraphWrapper(const QFont &font, const QTextOption &option, qreal width) : width_(width)
+ParagraphWrapper::ParagraphWrapper(const QFont &font, const QTextOption &option, qreal width)
+    : tables_(font, option, width), width_(width)
 {
     layout_.setFont(OwnCopy(font));
     layout_.setTextOption(option);
@@ -60,18 +61,33 @@ void ParagraphWrapper::WrapLine(const QString &paragraph)
     for (;;) {
         const bool last = paragraph.size() - start <= window;
         const qsizetype size = last ? paragraph.size() - start : window;
-        layout_.setText(start == 0 && last ? paragraph : paragraph.mid(start, size)); // shared when whole
-        layout_.beginLayout();
+        const QString text = start == 0 && last ? paragraph : paragraph.mid(start, size); // shared when whole
         qsizetype taken = 0;
-        for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
-            line.setLineWidth(width_);
-            const qsizetype end = line.textStart() + line.textLength();
-            if (!last && end >= size)
-                break; // the rest of its word or its spaces may lie beyond the window
-            lengths_.push_back(line.textLength());
-            taken = end;
+        // Takes the next display line of the window, unless the rest of its
+        // word or its spaces may lie beyond the window.
+        const auto take = [&](qsizetype length) {
+            if (!last && taken + length >= size)
+                return false;
+            lengths_.push_back(static_cast<int>(length));
+            taken += length;
+            return true;
+        };
+        windowLengths_.clear();
+        if (tables_.Wrap(text, windowLengths_)) {
+            for (int length : windowLengths_) {
+                if (!take(length))
+                    break;
+            }
+        } else {
+            layout_.setText(text);
+            layout_.beginLayout();
+            for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+                line.setLineWidth(width_);
+                if (!take(line.textLength()))
+                    break;
+            }
+            layout_.endLayout();
         }
-        layout_.endLayout();
         if (last)
             return;
         if (taken == 0) {

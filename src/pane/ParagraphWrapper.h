@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TableWrapper.h"
+
 #include <QString>
 #include <QTextLayout>
 
@@ -14,6 +16,9 @@
 // window at a time: the lines that end inside a window are final, since
 // Qt's choice of a line's end looks no further than the word after it; the
 // line that reaches the window's end is laid out again in the next window.
+//
+// A window that TableWrapper knows how to break, cipher text above all, is
+// broken without laying it out.
 class ParagraphWrapper
 {
 public:
@@ -41,6 +46,8 @@ private:
     void WrapLine(const QString &line);
 
     QTextLayout layout_;
+    TableWrapper tables_;
     qreal width_;
     std::vector<int> lengths_;
+    std::vector<int> windowLengths_; // of the lines of a window, from the tables
 };
