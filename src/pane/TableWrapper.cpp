@@ -266,7 +266,8 @@ int TableWrapper::Fit(int from, bool anywhere) const
     };
 
     int at = from;
-    while (at < size) {
+    bool ended = false; // by a word or spaces that do not fit
+    while (!ended && at < size) {
         rightBearing = kNotWorkedOut;
         if (symbols_[at] == t.space) {
             afterSpaces = true;
@@ -276,7 +277,7 @@ int TableWrapper::Fit(int from, bool anywhere) const
             }
             if (spaces.width > width_) {
                 spaces.width = width_; // spaces that fall out of the line
-                goto found;
+                ended = true;
             }
         } else {
             afterSpaces = false;
@@ -294,12 +295,12 @@ int TableWrapper::Fit(int from, bool anywhere) const
                 // The line ends before this word: its bearing is that of the glyph before.
                 if (before >= 0)
                     rightBearing = bearing(before);
-                goto found;
+                ended = true;
             }
         }
     }
-    full();
-found:
+    if (!ended)
+        full();
     if (rightBearing == kNotWorkedOut && !afterSpaces)
         rightBearing = bearing(at - 1);
     line.width += lineBearing();
