@@ -288,16 +288,20 @@ private:
     void ColumnCosts(std::size_t j, long (&costs)[Letters]) const
     {
         std::fill(std::begin(costs), std::end(costs), 0);
-        const std::uint8_t *table = model_.Quadgrams();
         const auto &ends = columns_.affected[j];
-        const auto &rows = columns_.rowOf[j];
-        const int kept = key_[j];
-        for (std::size_t q = 0; q < ends.size(); ++q) {
-            const int *offsets = &columns_.offsets[rows[q]];
-            const std::uint8_t *row = table + IndexAt(ends[q]) - offsets[kept];
-            for (int k = 0; k < Letters; ++k)
-                costs[k] += row[offsets[k]];
-        }
+        for (std::size_t q = 0; q < ends.size(); ++q)
+            AddQuadgramCosts(ends[q], columns_.rowOf[j][q], key_[j], costs);
+    }
+
+    // Adds to costs, for each of column j's 26 letters, the cost of the
+    // quadgram that ends at symbol e, whose row of offsets is at row and
+    // whose index now holds letter kept.
+    void AddQuadgramCosts(std::uint32_t e, std::uint32_t row, int kept, long (&costs)[Letters]) const
+    {
+        const int *offsets = &columns_.offsets[row];
+        const std::uint8_t *quadgrams = model_.Quadgrams() + IndexAt(e) - offsets[kept];
+        for (int k = 0; k < Letters; ++k)
+            costs[k] += quadgrams[offsets[k]];
     }
 
     // Whole words: runs of letters with a boundary before and after, the
@@ -421,15 +425,11 @@ private:
         const auto &rowsNext = columns_.rowOf[next];
         for (std::size_t a = 0, b = 0; a < ends.size() || b < endsNext.size();) {
             if (b == endsNext.size() || (a < ends.size() && ends[a] < endsNext[b])) {
-                const int *offset = &columns_.offsets[rows[a]];
-                const std::uint8_t *row = table + IndexAt(ends[a++]) - offset[start];
-                for (int k = 0; k < Letters; ++k)
-                    alone[k] += row[offset[k]];
+                AddQuadgramCosts(ends[a], rows[a], start, alone);
+                ++a;
             } else if (a == ends.size() || endsNext[b] < ends[a]) {
-                const int *offset = &columns_.offsets[rowsNext[b]];
-                const std::uint8_t *row = table + IndexAt(endsNext[b++]) - offset[startNext];
-                for (int k = 0; k < Letters; ++k)
-                    aloneNext[k] += row[offset[k]];
+                AddQuadgramCosts(endsNext[b], rowsNext[b], startNext, aloneNext);
+                ++b;
             } else {
                 const int *offset = &columns_.offsets[rows[a]];
                 const int *offsetNext = &columns_.offsets[rowsNext[b]];
@@ -581,14 +581,18 @@ public:
             // such group is costed once. The letters make a code while they
             // are few.
             const bool grouped = step.slots.size() <= GroupedSlots;
+            const auto codeOf = [&](std::size_t b) {
+                std::uint32_t code = 0;
+                for (const std::uint8_t slot : step.slots)
+                    code = code * Letters + keys[b * length_ + slot];
+                return code;
+            };
             groupOf.resize(costs.size());
             groupCosts.clear();
             for (std::size_t b = 0; b < costs.size(); ++b) {
                 const std::uint8_t *key = &keys[b * length_];
-                std::uint32_t code = 0;
                 if (grouped) {
-                    for (const std::uint8_t slot : step.slots)
-                        code = code * Letters + key[slot];
+                    const std::uint32_t code = codeOf(b);
                     if (groupByCode[code] != NoGroup) {
                         groupOf[b] = groupByCode[code];
                         continue;
@@ -610,12 +614,8 @@ public:
                 }
             }
             if (grouped)
-                for (std::size_t b = 0; b < costs.size(); ++b) {
-                    std::uint32_t code = 0;
-                    for (const std::uint8_t slot : step.slots)
-                        code = code * Letters + keys[b * length_ + slot];
-                    groupByCode[code] = NoGroup;
-                }
+                for (std::size_t b = 0; b < costs.size(); ++b)
+                    groupByCode[codeOf(b)] = NoGroup;
             extensions.resize(costs.size() * Letters);
             Extension *extension = extensions.data();
             for (std::size_t b = 0; b < costs.size(); ++b) {
