@@ -581,10 +581,10 @@ public:
             // such group is costed once. The letters make a code while they
             // are few.
             const bool grouped = step.slots.size() <= GroupedSlots;
-            const auto codeOf = [&](std::size_t b) {
+            const auto codeOf = [&step](const std::uint8_t *key) {
                 std::uint32_t code = 0;
                 for (const std::uint8_t slot : step.slots)
-                    code = code * Letters + keys[b * length_ + slot];
+                    code = code * Letters + key[slot];
                 return code;
             };
             groupOf.resize(costs.size());
@@ -592,7 +592,7 @@ public:
             for (std::size_t b = 0; b < costs.size(); ++b) {
                 const std::uint8_t *key = &keys[b * length_];
                 if (grouped) {
-                    const std::uint32_t code = codeOf(b);
+                    const std::uint32_t code = codeOf(key);
                     if (groupByCode[code] != NoGroup) {
                         groupOf[b] = groupByCode[code];
                         continue;
@@ -615,7 +615,7 @@ public:
             }
             if (grouped)
                 for (std::size_t b = 0; b < costs.size(); ++b)
-                    groupByCode[codeOf(b)] = NoGroup;
+                    groupByCode[codeOf(&keys[b * length_])] = NoGroup;
             extensions.resize(costs.size() * Letters);
             Extension *extension = extensions.data();
             for (std::size_t b = 0; b < costs.size(); ++b) {
