@@ -48,8 +48,6 @@ PAGES = {
 PACKAGES = {language: [p for p, _, _ in pages] for language, pages in PAGES.items()}
 SKIPPED = {"index", "search", "developers-reference"}
 HELD_OUT_EVERY = 5
-# How many times a paragraph counts against a cookie in the statistics.
-DOC_WEIGHT = 1.0
 LICENCE = ("GPL-2+ (debian-reference: Osamu Aoki; developers-reference: Christian Schwarz and others;\n"
            "maint-guide: Josip Rodin and others), the FAQ's own permission notice\n"
            "(debian-faq: Software in the Public Interest)")
