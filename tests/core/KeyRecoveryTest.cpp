@@ -148,6 +148,32 @@ TEST(RecoverKeywords, FindsTheKeywordOfGermanCipherText)
     }
 }
 
+TEST(RecoverKeywords, FindsTheKeywordOfShortTechnicalProse)
+{
+    // Four characters per keyword letter of the prose that documentation of
+    // programs is made of, cut where the characters end: statistics of jokes
+    // and quotes alone take a keyword with a letter or more wrong here.
+    struct Case
+    {
+        const char *plain; // Windows-1252
+        const char *keyword;
+    };
+    const Case cases[] = {
+        {"Mit dieser Option werden die Pakete nur ", "VAGVVHNNVH"},
+        {"Das Programm gibt eine Fehlermeldung aus und beendet sic", "FJOIOHFWVDMJLM"},
+        {"Der Kernel l\344dt die Module f\374r die Netzwerkkarte beim Ho", "LKJQHJOWGKKWNL"},
+        {"Der Kernel l\344dt die Module f\374r die Netzwerkkarte", "CCUGBAEXTHGX"},
+        {"A backup of the archive is written to a remote machi", "YZVDZQBVHRLQR"},
+    };
+    for (const Case &c : cases) {
+        std::string plain = c.plain;
+        FoldToUpper(plain);
+        const auto found = RecoverKeywords(Encrypt(c.keyword, {plain}));
+        ASSERT_EQ(found.size(), 1u) << c.plain;
+        EXPECT_EQ(found[0].Keyword, c.keyword) << c.plain;
+    }
+}
+
 // The quadgram cost of the text that keyword decrypts cipher to, counted
 // from scratch.
 long DecryptedCost(const Lines &cipher, const std::string &keyword, Language language)
