@@ -39,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -278,6 +279,7 @@ int MeasureTimes(int runs)
         // More runs for the small texts, whose times are short and noisy.
         {"1 MB", GermanParagraphs(1 * kMegabyte, 1), 3 * runs},
         {"4 MB", GermanParagraphs(4 * kMegabyte, 4), runs},
+        {"1 MB, one paragraph", GermanParagraph(1 * kMegabyte, 5), 3 * runs},
         {"2 MB, one paragraph", GermanParagraph(2 * kMegabyte, 2), runs},
         {"200000 short lines", GermanShortLines(200000, 3), runs},
         {"1 MB, no break", std::string(kMegabyte, 'a'), 3 * runs, false},
@@ -352,9 +354,15 @@ int MeasureTimes(int runs)
                     return own == ownFloors[input].end() ? 0. : own->second;
                 });
 
-    std::printf("\n%-22s %9s", "no break / 1 MB prose", "");
-    for (const auto &command : kCommands)
-        std::printf(" %14.2f", medians["1 MB, no break"][command] / medians["1 MB"][command]);
+    // Against prose in paragraphs, and against prose that is one paragraph
+    // too, which Qt likewise lays out whole to paint it.
+    const std::pair<const char *, const char *> proses[] = {{"no break / 1 MB prose", "1 MB"},
+                                                            {"no break / paragraph", "1 MB, one paragraph"}};
+    for (const auto &[title, prose] : proses) {
+        std::printf("\n%-22s %9s", title, "");
+        for (const auto &command : kCommands)
+            std::printf(" %14.2f", medians["1 MB, no break"][command] / medians[prose][command]);
+    }
     std::printf("\n");
 
     std::printf("%-22s %9s", "16 MB / 1 MB", "");

@@ -255,6 +255,11 @@ std::vector<int> PaneLayout::LayOut(const QTextBlock &block, QTextOption::WrapMo
     QTextOption option = document()->defaultTextOption();
     option.setWrapMode(wrapMode);
     layout->setTextOption(option);
+    // Qt drops a paragraph's shaping when a layout ends, and placing or
+    // painting the caret shapes its whole paragraph again: a tenth of a second
+    // for a paragraph of a megabyte. The caret's paragraph keeps it; no other,
+    // to bound what the pane holds.
+    layout->setCacheEnabled(caretPosition_ && block.contains(caretPosition_()));
     const qreal margin = document()->documentMargin();
     qreal height = 0;
     std::vector<int> lengths;

@@ -4,6 +4,7 @@
 #include <QTextBlock>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class ParagraphWrapper;
@@ -49,6 +50,9 @@ public:
     // The width of the area the text wraps in; 0 or less does not wrap.
     void SetWidth(int width);
 
+    // Where the pane's caret is, asked when a paragraph is laid out.
+    void SetCaretSource(std::function<int()> caretPosition) { caretPosition_ = std::move(caretPosition); }
+
     // Makes every paragraph known, a book on two threads; returns the number
     // of display lines.
     int KnowAll();
@@ -89,4 +93,5 @@ private:
     qreal TextWidth() const;
 
     int width_ = 0;
+    std::function<int()> caretPosition_;
 };

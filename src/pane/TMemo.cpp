@@ -56,6 +56,7 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     doc->setDocumentLayout(layout_);
     setDocument(doc);
     layout_->setPaintDevice(viewport());
+    layout_->SetCaretSource([this] { return textCursor().position(); });
     connect(doc, &QTextDocument::contentsChange, this, [this] { mappedBy_ = nullptr; });
     doc->setDefaultFont(font());
     setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -315,6 +315,24 @@ TEST_F(PaneLayoutTest, TypingInsideALongParagraphKeepsTheViewOnItsLine)
     EXPECT_EQ(memo.verticalScrollBar()->value(), topLine);
 }
 
+// Placing and painting the caret needs its paragraph shaped, which Qt throws
+// away when a layout ends unless told to keep it; kept everywhere, it would
+// hold tens of bytes a character of every paragraph ever painted.
+TEST_F(PaneLayoutTest, OnlyTheCaretsParagraphKeepsItsShaping)
+{
+    SetPaneBytes(memo, Prose(40));
+    ASSERT_GE(memo.document()->blockCount(), 4);
+    for (const int caretParagraph : {2, 0}) {
+        SCOPED_TRACE("caret in paragraph " + std::to_string(caretParagraph));
+        memo.setTextCursor(QTextCursor(memo.document()->findBlockByNumber(caretParagraph)));
+        memo.resize(memo.width() + 10, memo.height()); // every paragraph laid out again
+        PaintEveryParagraph();
+        for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next())
+            EXPECT_EQ(block.layout()->cacheEnabled(), block.blockNumber() == caretParagraph)
+                << "paragraph " << block.blockNumber();
+    }
+}
+
 // The wrap points of a paragraph, which stay the same object while they are known.
 std::vector<const QTextBlockUserData *> WrapRecords(const TMemo &memo)
 {
