@@ -23,7 +23,6 @@ part.
 """
 import html.parser
 import os
-import re
 import subprocess
 import sys
 
