@@ -10,6 +10,7 @@
 //
 //   pane_benchmark --memory    (the memory of both panes holding 16 MB)
 //   pane_benchmark --line-breaks MiB   ("Laden" of a file of line breaks alone)
+//   pane_benchmark --paragraph MiB     ("Laden" of one paragraph of prose)
 //
 // It runs on whatever platform QT_QPA_PLATFORM names (offscreen unless set);
 // scripts/bench runs it offscreen and in a real X window under Xvfb.
@@ -183,21 +184,26 @@ int MeasureMemory()
     return 0;
 }
 
-// "Laden" of a file of nothing but line breaks (CR LF), the costliest text per
-// byte, in a process of its own: the time, the peak memory and what each line
-// costs the process.
-int MeasureLineBreaks(std::size_t mebibytes)
+// "Laden" in a process of its own, of a file of nothing but line breaks
+// (CR LF), the costliest text per line, or of one paragraph of prose, the
+// costliest per byte (Qt lays a paragraph out whole to paint it): the time,
+// the peak memory and what each line costs the process.
+int MeasureLoad(const std::string &kind, std::size_t mebibytes)
 {
     auto form = std::make_unique<TForm1>();
     form->show();
     QCoreApplication::processEvents();
     QTemporaryDir dir;
     const QString inputPath = dir.filePath("eingabe.txt");
-    std::string lineBreaks;
-    for (std::size_t i = 0; i < mebibytes * kMegabyte / 2; ++i)
-        lineBreaks += "\r\n";
-    WriteFile(inputPath, lineBreaks);
-    lineBreaks = std::string();
+    std::string text;
+    if (kind == "line-breaks") {
+        for (std::size_t i = 0; i < mebibytes * kMegabyte / 2; ++i)
+            text += "\r\n";
+    } else {
+        text = GermanParagraph(mebibytes * kMegabyte, 7);
+    }
+    WriteFile(inputPath, text);
+    text = std::string();
     malloc_trim(0);
     const long before = StatusKilobytes("VmRSS");
     AnswerNextFileDialog(inputPath.toStdString());
@@ -206,9 +212,10 @@ int MeasureLineBreaks(std::size_t mebibytes)
     const long lines = form->Memo1->Lines.Count();
     malloc_trim(0);
     const double perLine = static_cast<double>(StatusKilobytes("VmRSS") - before) * 1024 / static_cast<double>(lines);
-    std::printf("Laden of %zu MiB of line breaks: %.2f s, %.0f MB peak; %ld lines in %d paragraphs, %.0f bytes "
+    std::printf("Laden of %zu MiB of %s: %.2f s, %.0f MB peak; %ld lines in %d paragraphs, %.0f bytes "
                 "per line after it.\n",
-                mebibytes, seconds, peak, lines, form->Memo1->document()->blockCount(), perLine);
+                mebibytes, kind == "line-breaks" ? "line breaks" : "one paragraph", seconds, peak, lines,
+                form->Memo1->document()->blockCount(), perLine);
     return 0;
 }
 
@@ -390,24 +397,26 @@ int main(int argc, char **argv)
     std::printf("Platform: %s\n", std::getenv("QT_QPA_PLATFORM"));
     const std::string mode = argc > 1 ? argv[1] : "";
     const bool memory = mode == "--memory";
-    const bool lineBreaks = mode == "--line-breaks" && argc > 2;
-    const int runs = argc > 1 && !memory && !lineBreaks ? std::max(1, std::atoi(argv[1])) : 5;
+    const bool load = (mode == "--line-breaks" || mode == "--paragraph") && argc > 2;
+    const int runs = argc > 1 && !memory && !load ? std::max(1, std::atoi(argv[1])) : 5;
     TApplication application(argc, argv);
     if (memory)
         return MeasureMemory();
-    if (lineBreaks)
-        return MeasureLineBreaks(static_cast<std::size_t>(std::max(1, std::atoi(argv[2]))));
+    if (load)
+        return MeasureLoad(mode.substr(2), static_cast<std::size_t>(std::max(1, std::atoi(argv[2]))));
     int status = MeasureTimes(runs);
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("\nMemory, in a process of its own:\n");
     std::fflush(stdout);
     if (status == 0)
         status = std::system((self + " --memory").toLocal8Bit().constData());
-    std::printf("\nLine breaks alone, each in a process of its own:\n");
+    std::printf("\nLine breaks alone and one paragraph, each in a process of its own:\n");
     std::fflush(stdout);
-    for (const char *mebibytes : {"1", "4"}) {
-        if (status == 0)
-            status = std::system((self + " --line-breaks " + mebibytes).toLocal8Bit().constData());
+    for (const char *kind : {" --line-breaks ", " --paragraph "}) {
+        for (const char *mebibytes : {"1", "4"}) {
+            if (status == 0)
+                status = std::system((self + kind + mebibytes).toLocal8Bit().constData());
+        }
     }
     return status;
 }

@@ -255,11 +255,7 @@ std::vector<int> PaneLayout::LayOut(const QTextBlock &block, QTextOption::WrapMo
     QTextOption option = document()->defaultTextOption();
     option.setWrapMode(wrapMode);
     layout->setTextOption(option);
-    // Qt drops a paragraph's shaping when a layout ends, and placing or
-    // painting the caret shapes its whole paragraph again: a tenth of a second
-    // for a paragraph of a megabyte. The caret's paragraph keeps it; no other,
-    // to bound what the pane holds.
-    layout->setCacheEnabled(caretPosition_ && block.contains(caretPosition_()));
+    layout->setCacheEnabled(KeepsShaping(block));
     const qreal margin = document()->documentMargin();
     qreal height = 0;
     std::vector<int> lengths;
@@ -278,6 +274,18 @@ std::vector<int> PaneLayout::LayOut(const QTextBlock &block, QTextOption::WrapMo
     }
     layout->endLayout();
     return lengths;
+}
+
+bool PaneLayout::KeepsShaping(const QTextBlock &block) const
+{
+    // Qt drops a paragraph's shaping when its layout ends, and placing or
+    // painting the caret shapes the whole paragraph again: a tenth of a
+    // second for a paragraph of a megabyte. So the caret's paragraph keeps
+    // it, and the last one with text, where loading and the commands put the
+    // caret after Qt has laid it out; no other, to bound what the pane holds.
+    const QTextBlock last = document()->lastBlock();
+    const QTextBlock textEnd = last.length() == 1 && last.previous().isValid() ? last.previous() : last;
+    return block == textEnd || (caretPosition_ && block.contains(caretPosition_()));
 }
 
 ParagraphWrapper PaneLayout::Wrapper() const

@@ -88,6 +88,8 @@ private:
     // makeLine from its index; returns the lengths of the lines.
     std::vector<int> LayOut(const QTextBlock &block, QTextOption::WrapMode wrapMode, int maxLines,
                             const std::function<void(QTextLine &, int index)> &makeLine) const;
+    // Whether block keeps Qt's shaping when its layout ends.
+    bool KeepsShaping(const QTextBlock &block) const;
     ParagraphWrapper Wrapper() const;
     // The width the text wraps at.
     qreal TextWidth() const;

@@ -317,19 +317,32 @@ TEST_F(PaneLayoutTest, TypingInsideALongParagraphKeepsTheViewOnItsLine)
 
 // Placing and painting the caret needs its paragraph shaped, which Qt throws
 // away when a layout ends unless told to keep it; kept everywhere, it would
-// hold tens of bytes a character of every paragraph ever painted.
-TEST_F(PaneLayoutTest, OnlyTheCaretsParagraphKeepsItsShaping)
+// hold tens of bytes a character of every paragraph ever painted. The last
+// paragraph with text keeps it too: loading and the commands put the caret
+// there after its layout.
+TEST_F(PaneLayoutTest, TheCaretsParagraphAndTheLastWithTextKeepTheirShaping)
 {
-    SetPaneBytes(memo, Prose(40));
-    ASSERT_GE(memo.document()->blockCount(), 4);
-    for (const int caretParagraph : {2, 0}) {
-        SCOPED_TRACE("caret in paragraph " + std::to_string(caretParagraph));
-        memo.setTextCursor(QTextCursor(memo.document()->findBlockByNumber(caretParagraph)));
-        memo.resize(memo.width() + 10, memo.height()); // every paragraph laid out again
-        PaintEveryParagraph();
-        for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next())
-            EXPECT_EQ(block.layout()->cacheEnabled(), block.blockNumber() == caretParagraph)
-                << "paragraph " << block.blockNumber();
+    struct Case
+    {
+        std::string text;
+        int lastWithText;
+    };
+    // Prose breaks a line after every ninth sentence: five paragraphs, or
+    // four and an empty one after the final line break.
+    for (const Case &text : {Case{Prose(40), 4}, Case{Prose(36), 3}}) {
+        SetPaneBytes(memo, text.text);
+        for (const int caretParagraph : {2, 0}) {
+            SCOPED_TRACE("caret in paragraph " + std::to_string(caretParagraph) + " of " +
+                         std::to_string(memo.document()->blockCount()));
+            memo.setTextCursor(QTextCursor(memo.document()->findBlockByNumber(caretParagraph)));
+            memo.resize(memo.width() + 10, memo.height()); // every paragraph laid out again
+            PaintEveryParagraph();
+            for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next()) {
+                const int number = block.blockNumber();
+                EXPECT_EQ(block.layout()->cacheEnabled(), number == caretParagraph || number == text.lastWithText)
+                    << "paragraph " << number;
+            }
+        }
     }
 }
 
