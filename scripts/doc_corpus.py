@@ -105,13 +105,8 @@ def package_versions(language):
 
 
 def install(language):
-    if all(pages(folder, ending) for _, folder, ending in PAGES[language]):
-        return
-    sudo = [] if os.geteuid() == 0 else ["sudo"]
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    subprocess.run(sudo + ["apt-get", "update"], check=True, env=env)
-    subprocess.run(sudo + ["apt-get", "install", "-y", "--no-install-recommends"] + PACKAGES[language],
-                   check=True, env=env)
+    if not all(pages(folder, ending) for _, folder, ending in PAGES[language]):
+        fortune_corpus.apt_install(PACKAGES[language])
 
 
 def pages(folder, ending):

@@ -41,14 +41,17 @@ def package_versions(language):
     return ", ".join(versions)
 
 
-def install(language):
-    if os.path.isdir(FOLDERS[language]) and files(language):
-        return
+def apt_install(packages):
+    """Installs Debian packages with apt-get, through sudo unless root."""
     sudo = [] if os.geteuid() == 0 else ["sudo"]
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     subprocess.run(sudo + ["apt-get", "update"], check=True, env=env)
-    subprocess.run(sudo + ["apt-get", "install", "-y", "--no-install-recommends"] + PACKAGES[language],
-                   check=True, env=env)
+    subprocess.run(sudo + ["apt-get", "install", "-y", "--no-install-recommends"] + packages, check=True, env=env)
+
+
+def install(language):
+    if not (os.path.isdir(FOLDERS[language]) and files(language)):
+        apt_install(PACKAGES[language])
 
 
 def files(language):
