@@ -86,7 +86,8 @@ struct Slice
 
 } // namespace
 
-PaneLayout::PaneLayout(QTextDocument *document) : QPlainTextDocumentLayout(document)
+PaneLayout::PaneLayout(QTextDocument *document, std::function<int()> caretPosition)
+    : QPlainTextDocumentLayout(document), caretPosition_(std::move(caretPosition))
 {}
 
 void PaneLayout::SetWidth(int width)
@@ -285,7 +286,7 @@ bool PaneLayout::KeepsShaping(const QTextBlock &block) const
     // caret after Qt has laid it out; no other, to bound what the pane holds.
     const QTextBlock last = document()->lastBlock();
     const QTextBlock textEnd = last.length() == 1 && last.previous().isValid() ? last.previous() : last;
-    return block == textEnd || (caretPosition_ && block.contains(caretPosition_()));
+    return block == textEnd || block.contains(caretPosition_());
 }
 
 ParagraphWrapper PaneLayout::Wrapper() const

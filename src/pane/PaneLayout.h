@@ -4,7 +4,6 @@
 #include <QTextBlock>
 
 #include <functional>
-#include <utility>
 #include <vector>
 
 class ParagraphWrapper;
@@ -45,13 +44,11 @@ class PaneLayout : public QPlainTextDocumentLayout
 {
     Q_OBJECT
 public:
-    explicit PaneLayout(QTextDocument *document);
+    // caretPosition tells where the pane's caret is when a paragraph is laid out.
+    PaneLayout(QTextDocument *document, std::function<int()> caretPosition);
 
     // The width of the area the text wraps in; 0 or less does not wrap.
     void SetWidth(int width);
-
-    // Where the pane's caret is, asked when a paragraph is laid out.
-    void SetCaretSource(std::function<int()> caretPosition) { caretPosition_ = std::move(caretPosition); }
 
     // Makes every paragraph known, a book on two threads; returns the number
     // of display lines.

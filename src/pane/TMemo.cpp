@@ -52,11 +52,10 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     Q_UNUSED(accessible);
     // A document of our own, whose layout makes the display lines.
     auto *doc = new QTextDocument(this);
-    layout_ = new PaneLayout(doc);
+    layout_ = new PaneLayout(doc, [this] { return textCursor().position(); });
     doc->setDocumentLayout(layout_);
     setDocument(doc);
     layout_->setPaintDevice(viewport());
-    layout_->SetCaretSource([this] { return textCursor().position(); });
     connect(doc, &QTextDocument::contentsChange, this, [this] { mappedBy_ = nullptr; });
     doc->setDefaultFont(font());
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
