@@ -105,8 +105,10 @@ def package_versions(language):
 
 
 def install(language):
-    if not all(pages(folder, ending) for _, folder, ending in PAGES[language]):
-        fortune_corpus.apt_install(PACKAGES[language])
+    """Installs the pages of language, and the English ones that German is checked against."""
+    for needed in {language, "en"}:
+        if not all(pages(folder, ending) for _, folder, ending in PAGES[needed]):
+            fortune_corpus.apt_install(PACKAGES[needed])
 
 
 def pages(folder, ending):
@@ -156,8 +158,6 @@ if __name__ == "__main__":
     # the benchmark, one paragraph a line.
     wanted_language, part = sys.argv[1], sys.argv[2]
     install(wanted_language)
-    if wanted_language != "en":
-        install("en")
     out = sys.stdout.buffer
     for held_out, line in paragraphs(wanted_language):
         if held_out == (part == "held-out"):
