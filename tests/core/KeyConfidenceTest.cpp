@@ -184,4 +184,30 @@ TEST(KeyConfidence, TheTextChoosesItsLanguageUnlessOneIsForced)
     }
 }
 
+TEST(KeyConfidence, ReadsAShortTextAsEnglishOnlyWhenEnglishFitsItClearlyBetter)
+{
+    // German with the English words of computing, which English fits a
+    // little better than German, and English that it fits only a little
+    // better still.
+    struct Case
+    {
+        const char *plain;
+        Language language;
+    };
+    const Case cases[] = {
+        {"DIE FILES IM BACKUP", Language::German}, {"ONLINE SHOP MIT SERVICE", Language::German},
+        {"SOUND UND VIDEO", Language::German},     {"RESTART THE SERVER", Language::English},
+        {"LOGIN AS ADMIN", Language::English},
+    };
+    for (const Case &c : cases) {
+        KeywordCipher encrypt("KAT", CipherDirection::Encrypt);
+        std::string cipher = c.plain;
+        encrypt.ApplyToLine(cipher);
+        const KeyAnalysis analysis = AnalyseCipherText(Lines{cipher});
+        ASSERT_FALSE(analysis.Candidates.empty()) << c.plain;
+        EXPECT_EQ(analysis.Candidates.front().Keyword, "KAT") << c.plain;
+        EXPECT_EQ(analysis.ChosenLanguage, c.language) << c.plain;
+    }
+}
+
 } // namespace

@@ -670,12 +670,25 @@ private:
     std::vector<Step> steps_;
 };
 
+// A text is read as English only when English fits it better by more than
+// this: the users write German, and the English words that German technical
+// prose borrows pull short texts towards English.
+constexpr long EnglishPrior = 2 * CostScale;
+
+// What one reading of the text costs: its symbols decrypted, its keyword's
+// letters and its language.
+long ReadingCost(const KeySearch &search, std::size_t length, Language language)
+{
+    return search.TotalCost() + LetterPenalty * static_cast<long>(length) +
+           (language == Language::English ? EnglishPrior : 0);
+}
+
 struct LengthResult
 {
     Language language;
     std::size_t length;
     std::string keyword;
-    long cost; // with the keyword's own cost
+    long cost; // ReadingCost
 };
 
 // Lengths worth a climb: all while the text is short, otherwise those whose
@@ -868,7 +881,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
                 return analysis;
             }
             results[l * lengths.size() + n] = {languages[l], length, search.Keyword(),
-                                               search.TotalCost() + LetterPenalty * static_cast<long>(length)};
+                                               ReadingCost(search, length, languages[l])};
             progress(++done / steps);
         }
     }
@@ -879,7 +892,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
     const auto keepIfBetter = [&](LengthResult &result, const KeySearch &search) {
         if (cancelled())
             return false;
-        const long cost = search.TotalCost() + LetterPenalty * static_cast<long>(result.length);
+        const long cost = ReadingCost(search, result.length, result.language);
         if (cost < result.cost)
             result = {result.language, result.length, search.Keyword(), cost};
         progress(++done / steps);
@@ -898,7 +911,7 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
         }
         KeySearch search(LanguageModel::Builtin(result.language), walk, columnsOf(result.length), nullptr, true);
         search.StartFrom(keyOf(result.keyword));
-        result.cost = search.TotalCost() + LetterPenalty * static_cast<long>(result.length);
+        result.cost = ReadingCost(search, result.length, result.language);
     }
     std::stable_sort(results.begin(), results.end(), byCost);
 

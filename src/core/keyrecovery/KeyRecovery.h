@@ -87,7 +87,7 @@ struct KeywordCandidate
     std::size_t Length;             // of Keyword
     int Confidence;                 // percent, 0 to 100: how likely this is the keyword ("Sicherheit")
     keyrecovery::Language Language; // of the text it decrypts to
-    double Score; // higher is likelier: mean log-probability per character, less the keyword's own cost
+    double Score; // higher is likelier: mean log-probability per character, less the costs of the keyword and language
     keyrecovery::ConfidenceEvidence Evidence; // what Confidence is computed from
 
     bool Uncertain() const { return Confidence < ConfidentPercent; }
