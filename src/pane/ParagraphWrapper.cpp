@@ -24,6 +24,30 @@ QFont OwnCopy(const QFont &font)
     return own;
 }
 
+bool IsAsciiLetter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// Whether no stretch between two break opportunities of a certain kind is
+// longer than a window: a single space between two letters A-Z or a-z, where
+// Qt's line breaking always allows a break after the space. Prose passes at a
+// glance, without the character attributes of the whole paragraph, which
+// Qt's own layout of it computes again.
+bool SpacesBetweenLettersBreakEveryWindow(const QString &paragraph)
+{
+    const QChar *c = paragraph.constData();
+    const qsizetype size = paragraph.size();
+    qsizetype lastBreak = 0;
+    for (qsizetype i = 1; i + 1 < size; ++i) {
+        if (c[i] == u' ' && IsAsciiLetter(c[i - 1]) && IsAsciiLetter(c[i + 1]))
+            lastBreak = i + 1;
+        else if (i + 2 - lastBreak > kWindow) // the next such break is at i + 2 or later
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 ParagraphWrapper::ParagraphWrapper(const QFont &font, const QTextOption &option, qreal width)
@@ -103,7 +127,7 @@ bool ParagraphWrapper::QtBreaksAlone(const QString &paragraph)
 {
     if (paragraph.contains(QChar::LineSeparator))
         return false;
-    if (paragraph.size() <= kWindow)
+    if (paragraph.size() <= kWindow || SpacesBetweenLettersBreakEveryWindow(paragraph))
         return true;
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, paragraph);
     qsizetype last = 0;

@@ -381,6 +381,35 @@ TEST_F(PaneLayoutTest, KnownParagraphsAreNotWrappedAgain)
     }
 }
 
+// Qt breaks a paragraph alone, in one layout, unless a run without a break
+// opportunity is longer than the 1,024 characters of a window.
+TEST(ParagraphWrapperTest, QtBreaksAloneWhereNoRunWithoutABreakIsLongerThanAWindow)
+{
+    const auto repeated = [](const std::string &piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    struct Case
+    {
+        const char *name;
+        std::string text;
+        bool alone;
+    };
+    const Case cases[] = {
+        {"prose", Prose(100), true},
+        {"words of 1,023 letters", repeated(std::string(1023, 'X') + " ", 5), true},
+        {"words of 1,024 letters", repeated(std::string(1024, 'X') + " ", 5), false},
+        {"a long word at the end", Prose(20) + " " + std::string(1100, 'W'), false},
+        {"words between two spaces", repeated(std::string(1000, 'X') + "  ", 5), true},
+        {"spaces after opening parentheses", repeated("( ", 700), false},
+        {"lines joined", Prose(20) + "\xe2\x80\xa8" + Prose(20), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ParagraphWrapper::QtBreaksAlone(QString::fromUtf8(c.text)), c.alone) << c.name;
+}
+
 // The pane wraps on two threads with two wrappers made from its one font;
 // copies of a QFont share the cache of font engines that another thread's use
 // throws out, so each wrapper has a font that is no copy of it or of the other.
