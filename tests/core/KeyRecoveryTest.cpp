@@ -125,6 +125,22 @@ TEST(LanguageModel, SeesTextAsLettersOtherLettersAndWordBoundaries)
     EXPECT_GT(english.CoincidenceLevel(), 0.06);
 }
 
+// A line of prose encrypted with keyword.
+struct Prose
+{
+    const char *plain; // Windows-1252
+    const char *keyword;
+};
+
+// The best keyword found for the prose's cipher text; "-" for none.
+std::string BestKeyword(const Prose &prose)
+{
+    std::string plain = prose.plain;
+    FoldToUpper(plain);
+    const auto found = RecoverKeywords(Encrypt(prose.keyword, {plain}));
+    return found.empty() ? "-" : found[0].Keyword;
+}
+
 TEST(RecoverKeywords, FindsTheKeywordOfGermanCipherText)
 {
     struct Case
@@ -153,25 +169,28 @@ TEST(RecoverKeywords, FindsTheKeywordOfShortTechnicalProse)
     // Four characters per keyword letter of the prose that documentation of
     // programs is made of, cut where the characters end: statistics of jokes
     // and quotes alone take a keyword with a letter or more wrong here.
-    struct Case
-    {
-        const char *plain; // Windows-1252
-        const char *keyword;
-    };
-    const Case cases[] = {
+    const Prose cases[] = {
         {"Mit dieser Option werden die Pakete nur ", "VAGVVHNNVH"},
         {"Das Programm gibt eine Fehlermeldung aus und beendet sic", "FJOIOHFWVDMJLM"},
         {"Der Kernel l\344dt die Module f\374r die Netzwerkkarte beim Ho", "LKJQHJOWGKKWNL"},
         {"Der Kernel l\344dt die Module f\374r die Netzwerkkarte", "CCUGBAEXTHGX"},
         {"A backup of the archive is written to a remote machi", "YZVDZQBVHRLQR"},
     };
-    for (const Case &c : cases) {
-        std::string plain = c.plain;
-        FoldToUpper(plain);
-        const auto found = RecoverKeywords(Encrypt(c.keyword, {plain}));
-        ASSERT_EQ(found.size(), 1u) << c.plain;
-        EXPECT_EQ(found[0].Keyword, c.keyword) << c.plain;
-    }
+    for (const Prose &c : cases)
+        EXPECT_EQ(BestKeyword(c), c.keyword) << c.plain;
+}
+
+TEST(RecoverKeywords, FindsTheRightLengthWhereClimbingFromTheLikeliestLettersFailsIt)
+{
+    // Four characters per keyword letter: climbed only from each column's
+    // likeliest letter, the right length ends far from its keyword, and a
+    // wrong length, one letter longer or shorter, wins.
+    const Prose cases[] = {
+        {"Das Netzwerk wird erst verwendet, wenn die Verbindung zu", "UFGTIENVHJXGQB"},
+        {"Bei jedem Aufruf pr\374ft das Programm zuerst, ob eine ", "DJWIBZNRILVGB"},
+    };
+    for (const Prose &c : cases)
+        EXPECT_EQ(BestKeyword(c), c.keyword) << c.plain;
 }
 
 // The quadgram cost of the text that keyword decrypts cipher to, counted

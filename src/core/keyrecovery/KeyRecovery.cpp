@@ -52,6 +52,11 @@ constexpr std::size_t WordsCharacters = 200;
 constexpr std::uint32_t ShortestWord = 2;
 constexpr int Restarts = 20;
 constexpr int IdleRestarts = 6;
+// On a short text every length climbs again from this many keywords drawn at
+// random: when its columns hold a few letters each, the first climb, from
+// each column's likeliest letter, may end far from the keyword and rank the
+// right length below wrong ones, out of reach of the beams and refinements.
+constexpr int RandomStarts = 30;
 
 // What each symbol of a quadgram, first to last, adds to its table index.
 constexpr int SymbolPairs = Symbols * Symbols;
@@ -217,6 +222,27 @@ public:
         for (std::size_t j = 0; j < key_.size(); ++j)
             SetColumn(j, kept[j]);
         return false;
+    }
+
+    // Climbs from count keywords drawn at random, single letters only, and
+    // ends at the likeliest keyword of these and the one it started from.
+    void ClimbFromRandomKeywords(int count, std::mt19937 &random)
+    {
+        std::vector<std::uint8_t> best = key_;
+        long bestCost = TotalCost();
+        std::vector<std::uint8_t> drawn(key_.size());
+        for (int n = 0; n < count && !Cancelled(); ++n) {
+            for (std::uint8_t &letter : drawn)
+                letter = static_cast<std::uint8_t>(random() % Letters);
+            StartFrom(drawn);
+            Climb(false);
+            const long cost = TotalCost();
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = key_;
+            }
+        }
+        StartFrom(best);
     }
 
     // With the words' costs when the search has them.
@@ -849,7 +875,9 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
     const std::size_t climbed = std::min(characters, CharactersClimbed);
     const std::size_t beamWidth =
         std::clamp(BeamWidth * BeamFullWidthCharacters / std::max<std::size_t>(1, climbed), BeamNarrowest, BeamWidth);
-    const double steps = static_cast<double>(languages.size() * lengths.size() + LengthsBeamed + LengthsRefined);
+    const bool withWords = climbed <= WordsCharacters;
+    const double steps = static_cast<double>(languages.size() * lengths.size() * (withWords ? 2 : 1) + LengthsBeamed +
+                                             LengthsRefined);
     double done = 0;
     const auto keyOf = [](const std::string &keyword) {
         std::vector<std::uint8_t> key;
@@ -901,7 +929,6 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
 
     // From here on the words of a short text count too: each keyword is
     // judged again by its text's quadgrams and known words.
-    const bool withWords = climbed <= WordsCharacters;
     for (LengthResult &result : results) {
         if (!withWords)
             break;
@@ -934,8 +961,27 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
     }
     std::stable_sort(results.begin(), results.end(), byCost);
 
-    // The likeliest refined with moves of two letters and restarts.
+    // On a short text, every length from random keywords. Those climbs leave
+    // the words out, which makes them several times faster; the keyword
+    // found is judged with them.
     std::mt19937 random(1);
+    for (LengthResult &result : results) {
+        if (!withWords)
+            break;
+        const LanguageModel &model = LanguageModel::Builtin(result.language);
+        KeySearch search(model, walk, columnsOf(result.length), options.Cancel);
+        search.StartFrom(keyOf(result.keyword));
+        search.ClimbFromRandomKeywords(RandomStarts, random);
+        KeySearch judged(model, walk, columnsOf(result.length), nullptr, true);
+        judged.StartFrom(search.Key());
+        if (!keepIfBetter(result, judged)) {
+            analysis.Cancelled = true;
+            return analysis;
+        }
+    }
+    std::stable_sort(results.begin(), results.end(), byCost);
+
+    // The likeliest refined with moves of two letters and restarts.
     const double refinedCost = static_cast<double>(results.front().cost) * (1 + RefinedShare);
     for (std::size_t n = 0; n < std::min(LengthsRefined, results.size()); ++n) {
         LengthResult &result = results[n];
