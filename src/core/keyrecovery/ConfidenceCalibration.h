@@ -10,9 +10,9 @@
 // characters per keyword letter, 150 texts per row and language, seed 11.
 namespace keyrecovery::calibration {
 
-constexpr double Bias = 3.664555;
+constexpr double Bias = 3.196104;
 // candidate margin, weakest letter, letter doubt, ln characters per
 // letter, cost per symbol
-constexpr double Weights[] = {0.087554, 0.213666, -0.916657, 0.161161, -2.680347};
+constexpr double Weights[] = {0.083483, 0.221063, -0.947526, 0.176724, -2.403876};
 
 } // namespace keyrecovery::calibration
