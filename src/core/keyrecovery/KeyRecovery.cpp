@@ -876,8 +876,8 @@ KeyAnalysis AnalyseCipherText(const CipherWalk &walk, const KeyAnalysisOptions &
     const std::size_t beamWidth =
         std::clamp(BeamWidth * BeamFullWidthCharacters / std::max<std::size_t>(1, climbed), BeamNarrowest, BeamWidth);
     const bool withWords = climbed <= WordsCharacters;
-    const double steps = static_cast<double>(languages.size() * lengths.size() * (withWords ? 2 : 1) + LengthsBeamed +
-                                             LengthsRefined);
+    const double steps =
+        static_cast<double>(languages.size() * lengths.size() * (withWords ? 2 : 1) + LengthsBeamed + LengthsRefined);
     double done = 0;
     const auto keyOf = [](const std::string &keyword) {
         std::vector<std::uint8_t> key;
