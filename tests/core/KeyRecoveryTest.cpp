@@ -317,23 +317,26 @@ TEST(AnalyseCipherText, ChartsTheCoincidencesAndNamesTheLengthAndLanguage)
 
 TEST(AnalyseCipherText, ReportsProgressAndStopsWhenCancelled)
 {
-    const Lines cipher = Encrypt("WINTER", kPlainText);
-    std::vector<double> shares;
-    KeyAnalysisOptions options;
-    options.Progress = [&](double share) { shares.push_back(share); };
-    const KeyAnalysis full = AnalyseCipherText(cipher, options);
-    EXPECT_FALSE(full.Cancelled);
-    ASSERT_FALSE(shares.empty());
-    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
-    EXPECT_GT(shares.front(), 0.0);
-    EXPECT_DOUBLE_EQ(shares.back(), 1.0);
+    // A long text, and a short one, which the analysis searches with more steps.
+    for (const Lines &plain : {kPlainText, Lines{kPlainText[0]}}) {
+        const Lines cipher = Encrypt("WINTER", plain);
+        std::vector<double> shares;
+        KeyAnalysisOptions options;
+        options.Progress = [&](double share) { shares.push_back(share); };
+        const KeyAnalysis full = AnalyseCipherText(cipher, options);
+        EXPECT_FALSE(full.Cancelled) << plain.size();
+        ASSERT_FALSE(shares.empty()) << plain.size();
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << plain.size();
+        EXPECT_GT(shares.front(), 0.0) << plain.size();
+        EXPECT_DOUBLE_EQ(shares.back(), 1.0) << plain.size();
 
-    std::atomic<bool> cancel{false};
-    options.Cancel = &cancel;
-    options.Progress = [&](double) { cancel = true; };
-    const KeyAnalysis stopped = AnalyseCipherText(cipher, options);
-    EXPECT_TRUE(stopped.Cancelled);
-    EXPECT_TRUE(stopped.Candidates.empty());
+        std::atomic<bool> cancel{false};
+        options.Cancel = &cancel;
+        options.Progress = [&](double) { cancel = true; };
+        const KeyAnalysis stopped = AnalyseCipherText(cipher, options);
+        EXPECT_TRUE(stopped.Cancelled) << plain.size();
+        EXPECT_TRUE(stopped.Candidates.empty()) << plain.size();
+    }
 }
 
 TEST(LanguageCode, NamesEachLanguageByItsCode)
