@@ -234,6 +234,25 @@ TEST(RecoverKeywords, LeavesNoLetterNorPairOfNeighboursThatWouldMakeTheTextLikel
     }
 }
 
+TEST(RecoverKeywords, LeavesEveryCandidateWhereNoChangeOfOneLetterMakesTheTextLikelier)
+{
+    // Not only the best: the climb of every length ends where no letter
+    // alone does better, though it skips letters whose neighbours within a
+    // quadgram's reach have not changed.
+    const Lines cipher = Encrypt("ZUGVOGEL", kPlainText);
+    const auto found = RecoverKeywords(cipher, 40);
+    ASSERT_EQ(found.size(), 40u);
+    for (const KeywordCandidate &candidate : found) {
+        const long cost = DecryptedCost(cipher, candidate.Keyword, candidate.Language);
+        for (std::size_t j = 0; j < candidate.Keyword.size(); ++j)
+            for (char letter = 'A'; letter <= 'Z'; ++letter) {
+                std::string other = candidate.Keyword;
+                other[j] = letter;
+                ASSERT_GE(DecryptedCost(cipher, other, candidate.Language), cost) << candidate.Keyword << " " << other;
+            }
+    }
+}
+
 TEST(RecoverKeywords, LineBreaksUseNoKeyPositionAndSmallLettersCountAsCapitals)
 {
     // The same characters in one line, in lower case.
