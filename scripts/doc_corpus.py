@@ -1,11 +1,13 @@
 """Debian's documentation as technical prose for the key recovery, and its split.
 
-German: debian-reference-de, debian-faq-de, developers-reference-de and
-maint-guide-de; English: debian-reference-en, debian-faq, developers-reference
-and maint-guide (licences in their copyright files: GPL-2+ for the reference,
-the developers' reference and the maintainers' guide, the FAQ's own
-permission notice for the FAQ). Only their HTML pages are read, never a
-manual page.
+German: debian-reference-de, debian-faq-de, developers-reference-de,
+maint-guide-de, and the German pages of debian-handbook and
+installation-guide-amd64; English: debian-reference-en, debian-faq,
+developers-reference, maint-guide, and the English pages of debian-handbook
+and installation-guide-amd64 (licences in their copyright files: GPL-2+ for
+the reference, the developers' reference, the maintainers' guide and the
+handbook, GPL-2 for the installation guide, the FAQ's own permission notice
+for the FAQ). Only their HTML pages are read, never a manual page.
 
 A page becomes paragraphs: the text of each p, li and dd element, markup
 dropped, whitespace collapsed; scripts, styles, pre blocks, tables, tables of
@@ -36,23 +38,30 @@ PAGES = {
         ("debian-faq-de", "/usr/share/doc/debian/FAQ/de", ".de.html"),
         ("developers-reference-de", "/usr/share/developers-reference/de", ".html"),
         ("maint-guide-de", "/usr/share/doc/maint-guide-de/html", ".de.html"),
+        ("debian-handbook", "/usr/share/doc/debian-handbook/html/de-DE", ".html"),
+        ("installation-guide-amd64", "/usr/share/doc/installation-guide-amd64/de", ".html"),
     ],
     "en": [
         ("debian-reference-en", "/usr/share/debian-reference", ".en.html"),
         ("debian-faq", "/usr/share/doc/debian/FAQ", ".en.html"),
         ("developers-reference", "/usr/share/developers-reference", ".html"),
         ("maint-guide", "/usr/share/doc/maint-guide/html", ".en.html"),
+        ("debian-handbook", "/usr/share/doc/debian-handbook/html/en-US", ".html"),
+        ("installation-guide-amd64", "/usr/share/doc/installation-guide-amd64/en", ".html"),
     ],
 }
 PACKAGES = {language: [p for p, _, _ in pages] for language, pages in PAGES.items()}
 SKIPPED = {"index", "search", "developers-reference"}
 HELD_OUT_EVERY = 5
 LICENCE = ("GPL-2+ (debian-reference: Osamu Aoki; developers-reference: Christian Schwarz and others;\n"
-           "maint-guide: Josip Rodin and others), the FAQ's own permission notice\n"
+           "maint-guide: Josip Rodin and others; debian-handbook: Raphael Hertzog and Roland Mas),\n"
+           "GPL-2 (installation-guide-amd64: Bruce Perens, Sven Rudolph and others), the FAQ's own permission notice\n"
            "(debian-faq: Software in the Public Interest)")
 SHORTEST = 40
 
 PROSE = {"p", "li", "dd"}
+# The Debian Administrator's Handbook puts its paragraphs in div elements.
+PROSE_CLASSES = {"para"}
 LEFT_OUT = {"script", "style", "pre", "table", "nav", "head", "title"}
 LEFT_OUT_CLASSES = {"toc", "navheader", "navfooter", "related", "sphinxsidebar", "footer", "headerlink"}
 BLOCKS = PROSE | LEFT_OUT | {"div", "section", "ul", "ol", "dl", "dt", "blockquote", "br", "hr",
@@ -63,7 +72,7 @@ VOID = {"br", "hr", "img", "meta", "link", "col", "input", "area", "base", "wbr"
 class Paragraphs(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
-        self.open = []  # (tag, leaves text out)
+        self.open = []  # (tag, leaves text out, holds prose)
         self.text = []
         self.paragraphs = []
 
@@ -79,7 +88,8 @@ class Paragraphs(html.parser.HTMLParser):
         if tag in VOID:
             return
         classes = set((dict(attrs).get("class") or "").split())
-        self.open.append((tag, tag in LEFT_OUT or bool(classes & LEFT_OUT_CLASSES)))
+        self.open.append((tag, tag in LEFT_OUT or bool(classes & LEFT_OUT_CLASSES),
+                          tag in PROSE or bool(classes & PROSE_CLASSES)))
 
     def handle_endtag(self, tag):
         if tag in BLOCKS:
@@ -90,9 +100,9 @@ class Paragraphs(html.parser.HTMLParser):
                 break
 
     def handle_data(self, data):
-        if any(left_out for _, left_out in self.open):
+        if any(left_out for _, left_out, _ in self.open):
             return
-        if any(tag in PROSE for tag, _ in self.open):
+        if any(prose for _, _, prose in self.open):
             self.text.append(data)
 
 

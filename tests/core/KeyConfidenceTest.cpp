@@ -195,8 +195,8 @@ TEST(KeyConfidence, ReadsAShortTextAsEnglishOnlyWhenEnglishFitsItClearlyBetter)
         Language language;
     };
     const Case cases[] = {
-        {"DIE FILES IM BACKUP", Language::German}, {"ONLINE SHOP MIT SERVICE", Language::German},
-        {"SOUND UND VIDEO", Language::German},     {"RESTART THE SERVER", Language::English},
+        {"DIE GAMES IM STORE", Language::German}, {"FILES UND FOLDER", Language::German},
+        {"FILES IM BACKUP", Language::German},    {"RESTART THE SERVER", Language::English},
         {"LOGIN AS ADMIN", Language::English},
     };
     for (const Case &c : cases) {
