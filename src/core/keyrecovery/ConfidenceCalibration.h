@@ -10,9 +10,9 @@
 // characters per keyword letter, 150 texts per row and language, seed 11.
 namespace keyrecovery::calibration {
 
-constexpr double Bias = 3.196104;
+constexpr double Bias = 3.419047;
 // candidate margin, weakest letter, letter doubt, ln characters per
 // letter, cost per symbol
-constexpr double Weights[] = {0.083483, 0.221063, -0.947526, 0.176724, -2.403876};
+constexpr double Weights[] = {0.092302, 0.238355, -0.866467, -0.305840, -2.242293};
 
 } // namespace keyrecovery::calibration
