@@ -9,8 +9,8 @@ the reference, the developers' reference, the maintainers' guide and the
 handbook, GPL-2 for the installation guide, the FAQ's own permission notice
 for the FAQ). Only their HTML pages are read, never a manual page.
 
-A page becomes paragraphs: the text of each p, li and dd element, markup
-dropped, whitespace collapsed; scripts, styles, pre blocks, tables, tables of
+A page becomes paragraphs: the text of each p, li and dd element and of each
+element of class "para", markup dropped, whitespace collapsed; scripts, styles, pre blocks, tables, tables of
 contents, navigation and footers are left out. A paragraph counts when it has
 at least 40 characters and a space, and only the first time it occurs among
 a language's pages (pages repeat headers, notices and whole chapters). A
